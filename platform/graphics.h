@@ -1,0 +1,97 @@
+// The graphics kernel: the BGI-style drawing interface the program was
+// written against, implemented over the 1-bit display memory.
+//
+// Coordinates are screen pixels relative to the current viewport; both
+// corners of every rectangle are inclusive. Colour 0 is black, the highest
+// colour (1) is white. The write mode (copy or XOR) applies to line,
+// rectangle and drawpoly, as in the original interface; bars, ellipses and
+// putpixel always copy. User fill patterns are 8 x 8, aligned to absolute
+// screen coordinates; their 1 bits take the fill colour, their 0 bits black.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/display.h"
+
+namespace platform {
+
+enum GraphResult : int { grOk = 0, grNotDetected = -2, grInvalidDriver = -4 };
+enum WriteMode : int { COPY_PUT = 0, XOR_PUT = 1 };
+enum FillStyle : int { EMPTY_FILL = 0, SOLID_FILL = 1, USER_FILL = 12 };
+enum LineThickness : int { NORM_WIDTH = 1, THICK_WIDTH = 3 };
+enum LineStyle : int { SOLID_LINE = 0 };
+
+struct ViewPort {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool clip = true;
+};
+
+struct Point16 {
+    int16_t x = 0, y = 0;
+};
+
+class Graphics {
+public:
+    // `adapter` is what the machine has (DisplayKind::None: no adapter).
+    Graphics(Display& display, DisplayKind adapter) : display_(display), adapter_(adapter) {}
+
+    // The adapter found, or DisplayKind::None.
+    DisplayKind detectgraph() const { return adapter_; }
+    // Enters graphics mode on `kind`: clears the display to black and resets
+    // colour (white), write mode, line style, fill style (solid white) and
+    // the viewport (whole screen, clipping on). Fails (graphresult) when
+    // `kind` is not the adapter present.
+    void initgraph(DisplayKind kind);
+    // The result of the last initgraph, then grOk until the next failure.
+    int graphresult();
+    void closegraph();
+    bool active() const { return active_; }
+
+    int getmaxx() const { return display_.width - 1; }
+    int getmaxy() const { return display_.height - 1; }
+    int getmaxcolor() const { return 1; }
+
+    void setcolor(int colour) { colour_ = colour; }
+    int getcolor() const { return colour_; }
+    void setwritemode(int mode) { write_mode_ = mode; }
+    // Only the solid style is used; thickness is NORM_WIDTH or THICK_WIDTH.
+    void setlinestyle(int style, unsigned pattern, int thickness);
+    void setfillstyle(int style, int colour);
+    // Selects USER_FILL with this pattern (row 0 first, bit 7 leftmost).
+    void setfillpattern(std::span<const uint8_t, 8> pattern, int colour);
+
+    void putpixel(int x, int y, int colour);
+    void line(int x1, int y1, int x2, int y2);
+    void rectangle(int left, int top, int right, int bottom);
+    // Joins the points in order (pass the first point again to close it).
+    void drawpoly(std::span<const Point16> points);
+    // Fills with the fill style and colour; no outline.
+    void bar(int left, int top, int right, int bottom);
+    // Elliptical arc from stangle to endangle (degrees, counter-clockwise
+    // from three o'clock) in the current colour and line thickness.
+    void ellipse(int x, int y, int stangle, int endangle, int xradius, int yradius);
+    // Filled with the fill style, outlined in the current colour.
+    void fillellipse(int x, int y, int xradius, int yradius);
+
+    // Absolute screen coordinates; drawing is offset by (left, top) and,
+    // with clip set, limited to the viewport rectangle.
+    void setviewport(int left, int top, int right, int bottom, bool clip);
+    ViewPort getviewsettings() const { return view_; }
+
+private:
+    Display& display_;
+    DisplayKind adapter_;
+    bool active_ = false;
+    int result_ = grOk;
+    int colour_ = 1;
+    int write_mode_ = COPY_PUT;
+    int thickness_ = NORM_WIDTH;
+    int fill_style_ = SOLID_FILL;
+    int fill_colour_ = 1;
+    std::array<uint8_t, 8> fill_pattern_{};
+    ViewPort view_{};
+};
+
+}  // namespace platform
