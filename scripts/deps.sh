@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, when any is missing.
+# Uses apt-get as root and sudo otherwise; runs one apt-get update first
+# when the package lists are empty.
+set -euo pipefail
+
+# Build and run: compiler, CMake, Ninja, SDL2, GoogleTest, Google Benchmark.
+# Tests: netpbm and ImageMagick (peer decoders), Xvfb and xdotool (the real
+# window under test), clang (fuzzing).
+PACKAGES=(
+    g++ cmake ninja-build pkg-config
+    libsdl2-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    netpbm imagemagick
+    xvfb xdotool x11-apps
+    clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
+if [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v -e lock -e partial)" ]; then
+    "${SUDO[@]}" apt-get update -qq
+fi
+if ! DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq "${missing[@]}"; then
+    # Stale lists: refresh once and try again.
+    "${SUDO[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq "${missing[@]}"
+fi

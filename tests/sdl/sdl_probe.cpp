@@ -1,0 +1,53 @@
+// Drives the SDL host for the window test: draws a known frame, shows the
+// arrow pointer and reports on stdout what the program side sees.
+//   ready            the window is up
+//   press X Y B      a button went down at (X, Y)
+//   release X Y      all buttons up again
+//   key WORD         a key word (hex) was read
+// Ends after reading "q", or after 30 s.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/machine.h"
+#include "ui/input.h"
+
+int main() {
+    auto m = platform::boot_machine_from_environment();
+    if (!m) return 2;
+    platform::MachineScope scope(*m);
+    m->gfx.initgraph(platform::DisplayKind::Vga);
+    if (m->gfx.graphresult() != platform::grOk) return 2;
+    // White screen, a black bar at (100,100)-(199,149), a white 2x2 square at (10,10).
+    m->gfx.setfillstyle(platform::SOLID_FILL, 1);
+    m->gfx.bar(0, 0, 639, 479);
+    m->gfx.setfillstyle(platform::SOLID_FILL, 0);
+    m->gfx.bar(100, 100, 199, 149);
+    ui::reset_mouse();
+    ui::arrow_pointer();
+    ui::show_pointer();
+    ui::move_pointer({320, 240});
+    bool announced = false, down = false;
+    uint32_t start = platform::clock_ms();
+    while (platform::clock_ms() - start < 30000) {
+        ui::Point p;
+        uint8_t b = ui::poll_mouse(p);
+        if (!announced && platform::clock_ms() - start > 300) {
+            std::printf("ready\n");
+            std::fflush(stdout);
+            announced = true;
+        }
+        if (std::getenv("PROBE_DEBUG")) { static int lx=-1, ly=-1; if (p.x!=lx||p.y!=ly) std::printf("at %d %d %d\n", p.x, p.y, b); lx=p.x; ly=p.y; }
+        if (b && !down) std::printf("press %d %d %d\n", p.x, p.y, b);
+        if (!b && down) std::printf("release %d %d\n", p.x, p.y);
+        down = b != 0;
+        if (auto w = ui::peek_key()) {
+            ui::read_key();
+            std::printf("key %04X\n", *w);
+            if (*w == 0x1071) break;
+        }
+        std::fflush(stdout);
+    }
+    m->gfx.closegraph();
+    return 0;
+}
