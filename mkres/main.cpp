@@ -1,0 +1,194 @@
+// mkres: the resource compiler.
+//
+//   mkres build MANIFEST OUT               compile a manifest into a resource file
+//   mkres --list FILE                      the description and one line per entry
+//   mkres --extract FILE TYPE NUMBER OUT   one entry's data into a file
+//
+// Everything goes through the container operations, so a file mkres builds or
+// reads is read the way the program reads it.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "mkres/encode.h"
+#include "mkres/manifest.h"
+#include "platform/bytes.h"
+#include "platform/files.h"
+#include "resources/container.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: mkres build MANIFEST OUT\n"
+                 "       mkres --list FILE\n"
+                 "       mkres --extract FILE TYPE NUMBER OUT\n"
+                 "kinds of a manifest line:\n");
+    for (const mkres::Kind& k : mkres::kinds())
+        std::fprintf(stderr, "  %-10.*s %.*s\n", static_cast<int>(k.name.size()), k.name.data(),
+                     static_cast<int>(k.what.size()), k.what.data());
+}
+
+// Types whose data is an image block (the icons are inverted, not reshaped).
+bool image_like(res::Type t) { return t == res::Type("BTMP") || t == res::Type("ICON") || t == res::Type("UNI_"); }
+
+std::string printable(res::Type t) {
+    std::string s;
+    for (char c : t.chars) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7F) {
+            s += c;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            s += hex;
+        }
+    }
+    return s;
+}
+
+int build(const std::string& manifest_path, const std::string& out_path) {
+    auto text = platform::read_whole_file(manifest_path);
+    if (!text) {
+        std::fprintf(stderr, "mkres: cannot read %s\n", manifest_path.c_str());
+        return 1;
+    }
+    const mkres::Manifest m = mkres::parse_manifest(
+        std::string_view(reinterpret_cast<const char*>(text->data()), text->size()),
+        manifest_path);
+    std::vector<std::string> errors = m.errors;
+
+    const fs::path base = fs::path(manifest_path).parent_path();
+    struct Built {
+        const mkres::ManifestEntry* entry;
+        mkres::Bytes data;
+    };
+    std::vector<Built> built;
+    for (const auto& e : m.entries) {
+        const std::string where = manifest_path + ":" + std::to_string(e.line) + ": ";
+        const fs::path path = base / e.source;
+        auto bytes = platform::read_whole_file(path.string());
+        if (!bytes) {
+            errors.push_back(where + "cannot read " + path.string());
+            continue;
+        }
+        auto data = e.kind->encode({path.string(), path, std::move(*bytes)});
+        if (!data) {
+            errors.push_back(data.error + "\n  (" + std::string(e.type.view()) + " " +
+                             std::to_string(e.number) + " at " + where.substr(0, where.size() - 2) +
+                             ")");
+            continue;
+        }
+        if (data.value->size() > res::kMaxEntrySize) {
+            errors.push_back(where + std::string(e.type.view()) + " " + std::to_string(e.number) +
+                             " is " + std::to_string(data.value->size()) +
+                             " bytes, a resource holds at most " +
+                             std::to_string(res::kMaxEntrySize));
+            continue;
+        }
+        built.push_back({&e, std::move(*data.value)});
+    }
+    if (!errors.empty()) {
+        for (const auto& err : errors) std::fprintf(stderr, "%s\n", err.c_str());
+        std::fprintf(stderr, "mkres: %s not written\n", out_path.c_str());
+        return 1;
+    }
+
+    // Built beside the target and renamed into place, so a failed run never
+    // leaves a half-written file that looks up to date.
+    const std::string part = out_path + ".part";
+    auto fail = [&](const std::string& what) {
+        std::fprintf(stderr, "mkres: %s: %s\n", out_path.c_str(), what.c_str());
+        std::error_code ec;
+        fs::remove(part, ec);
+        return 1;
+    };
+    if (!res::create(part, m.description)) return fail("cannot create " + part);
+    {
+        auto f = res::open(part);
+        if (!f) return fail("cannot open " + part);
+        for (const auto& b : built)
+            if (!f->add(b.entry->type, b.entry->number, b.data))
+                return fail("cannot add " + std::string(b.entry->type.view()) + " " +
+                            std::to_string(b.entry->number));
+    }
+    std::error_code ec;
+    fs::rename(part, out_path, ec);
+    if (ec) return fail("cannot rename " + part + ": " + ec.message());
+    return 0;
+}
+
+int list(const std::string& path) {
+    auto f = res::open(path, res::Access::ReadOnly);
+    if (!f) {
+        std::fprintf(stderr, "mkres: %s is not a resource file\n", path.c_str());
+        return 1;
+    }
+    auto header = f->read_header();
+    std::printf("description \"%s\"\n", header ? header->description.c_str() : "");
+    const bool whole = f->enumerate([](const res::EntryHeader& e, res::ResourceFile& file,
+                                       uint16_t index) {
+        std::printf("%5u  %-4s  %10u  %5u", static_cast<unsigned>(index), printable(e.type).c_str(),
+                    static_cast<unsigned>(e.number), static_cast<unsigned>(e.size));
+        std::array<uint8_t, 4> head{};
+        if (image_like(e.type) && e.size >= 4 && file.read_data(head)) {
+            const uint32_t w = le::get16(head, 0).value_or(0) + 1u;
+            const uint32_t h = le::get16(head, 2).value_or(0) + 1u;
+            if (4 + (w + 7) / 8 * h == e.size)
+                std::printf("  %ux%u", static_cast<unsigned>(w), static_cast<unsigned>(h));
+            else
+                std::printf("  (not an image block)");
+        }
+        std::printf("\n");
+        return true;
+    });
+    if (!whole) {
+        std::fprintf(stderr, "mkres: %s: damaged: the entry chain ends before its %u entries\n",
+                     path.c_str(), header ? static_cast<unsigned>(header->count) : 0u);
+        return 1;
+    }
+    return 0;
+}
+
+int extract(const std::string& path, const std::string& type_text, const std::string& number_text,
+            const std::string& out_path) {
+    auto type = res::Type::parse(type_text);
+    auto number = mkres::parse_number(number_text);
+    if (!type || !number) {
+        std::fprintf(stderr, "mkres: expected a four-character TYPE and a NUMBER\n");
+        return 2;
+    }
+    auto f = res::open(path, res::Access::ReadOnly);
+    if (!f) {
+        std::fprintf(stderr, "mkres: %s is not a resource file\n", path.c_str());
+        return 1;
+    }
+    // The reserved number asks for the first entry of the type.
+    auto data = f->load_entry(*type, *number);
+    if (!data) {
+        std::fprintf(stderr, "mkres: %s: no readable %s %s entry\n", path.c_str(),
+                     type_text.c_str(), number_text.c_str());
+        return 1;
+    }
+    auto out = platform::File::create(out_path);
+    if (!out || out->write(*data) != data->size()) {
+        std::fprintf(stderr, "mkres: cannot write %s\n", out_path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "build") return build(args[1], args[2]);
+    if (args.size() == 2 && args[0] == "--list") return list(args[1]);
+    if (args.size() == 5 && args[0] == "--extract") return extract(args[1], args[2], args[3], args[4]);
+    usage();
+    return 2;
+}

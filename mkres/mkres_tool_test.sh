@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# mkres end to end on the INKM.RES the build made:
+#   mkres_tool_test.sh MKRES INKM.RES
+# The listing must show the 16 icons and the two pictures; extracted pictures
+# decoded by netpbm must equal their text-art sources; bad input must fail
+# with a message and leave nothing behind.
+set -euo pipefail
+mkres=$1
+res=$2
+src=$(cd "$(dirname "$0")/.." && pwd)/assets
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$mkres" --list "$res" >"$work/list"
+cat "$work/list"
+grep -qx 'description "Inkwellington resources"' "$work/list" || fail "description"
+for n in $(seq 0 15); do
+    grep -Eq "^ +[0-9]+  ICON  +$n  +132  32x32\$" "$work/list" || fail "ICON $n not a 32x32 block"
+done
+[ "$(grep -c '  ICON  ' "$work/list")" -eq 16 ] || fail "not exactly 16 icons"
+[ "$(grep -c '  UNI_  ' "$work/list")" -eq 1 ] || fail "not exactly one UNI_"
+[ "$(grep -c '  BTMP  ' "$work/list")" -eq 1 ] || fail "not exactly one BTMP"
+grep -Eq '  UNI_  .*  256x[0-9]+$' "$work/list" || fail "UNI_ is not 256 pixels wide"
+
+# An image block (1 = white) as PBM (1 = black): same padded rows, inverted.
+block_to_pbm() {
+    local w h
+    w=$(( $(od -An -tu2 -N2 "$1") + 1 ))
+    h=$(( $(od -An -tu2 -j2 -N2 "$1") + 1 ))
+    { printf 'P4\n%d %d\n' "$w" "$h"; tail -c +5 "$1" | perl -0777 -pe '$_ = ~$_'; } >"$2"
+}
+# Text art ('#' black, '.' white, ';' comments) as plain PBM.
+art_to_pbm() {
+    grep -v '^;' "$1" | sed 's/[[:space:]]*$//' | grep -v '^$' >"$work/rows"
+    { printf 'P1\n%d %d\n' "$(head -n1 "$work/rows" | tr -d '\n' | wc -c)" "$(wc -l <"$work/rows")"
+      sed 's/#/1 /g; s/\./0 /g' "$work/rows"; } >"$2"
+}
+check_picture() {  # TYPE NUMBER ART
+    "$mkres" --extract "$res" "$1" "$2" "$work/block" || fail "extract $1 $2"
+    block_to_pbm "$work/block" "$work/got.pbm"
+    art_to_pbm "$3" "$work/want.pbm"
+    cmp -s <(pnmtoplainpnm "$work/got.pbm" | tail -n +3 | tr -d ' \n') \
+           <(pnmtoplainpnm "$work/want.pbm" | tail -n +3 | tr -d ' \n') || fail "$1 $2 differs from $3"
+}
+check_picture BTMP 0 "$src/pictures/startup.art"
+check_picture UNI_ 0 "$src/pictures/about.art"
+check_picture ICON 13 "$src/icons/13-magnify.art"
+# The reserved number asks for the first entry of the type.
+"$mkres" --extract "$res" ICON 4294967295 "$work/first"
+"$mkres" --extract "$res" ICON 0 "$work/zero"
+cmp -s "$work/first" "$work/zero" || fail "reserved number is not the first icon"
+
+# Errors: a message, a non-zero status, no output file.
+printf 'not a resource file at all, but long enough to hold a header......................\n' >"$work/junk"
+if "$mkres" --list "$work/junk" 2>"$work/err"; then fail "--list accepted junk"; fi
+grep -q "is not a resource file" "$work/err" || fail "no message for junk"
+if "$mkres" --extract "$res" ICON 16 "$work/none" 2>"$work/err"; then fail "extracted a missing entry"; fi
+[ ! -e "$work/none" ] || fail "output written for a missing entry"
+printf 'ICON 0 image missing.art\nICON x image a.art\n' >"$work/bad.manifest"
+if "$mkres" build "$work/bad.manifest" "$work/out.res" 2>"$work/err"; then fail "built a bad manifest"; fi
+grep -q "bad.manifest:1" "$work/err" && grep -q "bad.manifest:2" "$work/err" || fail "errors do not name both lines"
+[ ! -e "$work/out.res" ] && [ ! -e "$work/out.res.part" ] || fail "bad build left a file"
+echo "mkres tool: all checks passed"
