@@ -37,7 +37,6 @@ int main() {
             std::fflush(stdout);
             announced = true;
         }
-        if (std::getenv("PROBE_DEBUG")) { static int lx=-1, ly=-1; if (p.x!=lx||p.y!=ly) std::printf("at %d %d %d\n", p.x, p.y, b); lx=p.x; ly=p.y; }
         if (b && !down) std::printf("press %d %d %d\n", p.x, p.y, b);
         if (!b && down) std::printf("release %d %d\n", p.x, p.y);
         down = b != 0;

@@ -16,7 +16,7 @@ export DISPLAY=":$n"
 for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb cannot start"; exit 77; }
 
-PROBE_DEBUG=1 INKM_SCALE=2 SDL_AUDIODRIVER=dummy "$probe" >"$work/out" 2>"$work/err" &
+INKM_SCALE=2 SDL_AUDIODRIVER=dummy "$probe" >"$work/out" 2>"$work/err" &
 probe_pid=$!
 for i in $(seq 100); do grep -q ready "$work/out" && break; sleep 0.1; done
 grep -q ready "$work/out" || { echo "FAIL: the probe never came up"; cat "$work/err"; exit 1; }
