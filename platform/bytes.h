@@ -17,36 +17,36 @@
 
 namespace le {
 
-inline std::optional<uint8_t> get8(std::span<const uint8_t> b, size_t off) {
+inline constexpr std::optional<uint8_t> get8(std::span<const uint8_t> b, size_t off) {
     if (off >= b.size()) return std::nullopt;
     return b[off];
 }
 
-inline std::optional<uint16_t> get16(std::span<const uint8_t> b, size_t off) {
+inline constexpr std::optional<uint16_t> get16(std::span<const uint8_t> b, size_t off) {
     if (off > b.size() || b.size() - off < 2) return std::nullopt;
     return static_cast<uint16_t>(b[off] | (b[off + 1] << 8));
 }
 
-inline std::optional<uint32_t> get32(std::span<const uint8_t> b, size_t off) {
+inline constexpr std::optional<uint32_t> get32(std::span<const uint8_t> b, size_t off) {
     if (off > b.size() || b.size() - off < 4) return std::nullopt;
     return static_cast<uint32_t>(b[off]) | (static_cast<uint32_t>(b[off + 1]) << 8) |
            (static_cast<uint32_t>(b[off + 2]) << 16) | (static_cast<uint32_t>(b[off + 3]) << 24);
 }
 
-inline bool put8(std::span<uint8_t> b, size_t off, uint8_t v) {
+inline constexpr bool put8(std::span<uint8_t> b, size_t off, uint8_t v) {
     if (off >= b.size()) return false;
     b[off] = v;
     return true;
 }
 
-inline bool put16(std::span<uint8_t> b, size_t off, uint16_t v) {
+inline constexpr bool put16(std::span<uint8_t> b, size_t off, uint16_t v) {
     if (off > b.size() || b.size() - off < 2) return false;
     b[off] = static_cast<uint8_t>(v);
     b[off + 1] = static_cast<uint8_t>(v >> 8);
     return true;
 }
 
-inline bool put32(std::span<uint8_t> b, size_t off, uint32_t v) {
+inline constexpr bool put32(std::span<uint8_t> b, size_t off, uint32_t v) {
     if (off > b.size() || b.size() - off < 4) return false;
     for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
     return true;

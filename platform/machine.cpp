@@ -57,6 +57,30 @@ std::unique_ptr<Machine> boot_machine_from_environment() {
         adapter = *k;
     }
     bool mouse = env("INKM_MOUSE") != "0";
+    // Memory sizes in kilobytes; unset keeps the default.
+    struct MemorySetting {
+        const char* name;
+        uint64_t max_kb;
+        std::optional<uint64_t> kb;
+    };
+    MemorySetting memory[] = {
+        {"INKM_HEAP_KB", uint64_t{1} << 32, std::nullopt},
+        {"INKM_XMS_KB", 0xFFFFFFFFu, std::nullopt},
+        {"INKM_EMS_KB", uint64_t{kEmsMaxPages} * (kEmsPageBytes / 1024), std::nullopt},
+    };
+    for (MemorySetting& s : memory) {
+        std::string v = env(s.name);
+        if (v.empty()) continue;
+        uint64_t kb = 0;
+        bool ok = v.size() <= 10 && v.find_first_not_of("0123456789") == std::string::npos;
+        if (ok) kb = std::stoull(v);
+        if (!ok || kb > s.max_kb) {
+            std::fprintf(stderr, "%s: \"%s\" is not a size in kilobytes from 0 to %llu\n", s.name,
+                         v.c_str(), static_cast<unsigned long long>(s.max_kb));
+            return nullptr;
+        }
+        s.kb = kb;
+    }
     std::string host = env("INKM_HOST");
     std::unique_ptr<Host> h;
     if (host.empty() || host == "sdl") {
@@ -81,7 +105,11 @@ std::unique_ptr<Machine> boot_machine_from_environment() {
     }
     // Ctrl-C and Ctrl-Break never end the program; SIGTERM still does.
     std::signal(SIGINT, SIG_IGN);
-    return std::make_unique<Machine>(std::move(h), adapter, mouse);
+    auto m = std::make_unique<Machine>(std::move(h), adapter, mouse);
+    if (memory[0].kb) m->heap.set_size(static_cast<size_t>(*memory[0].kb * 1024));
+    if (memory[1].kb) m->xms.set_capacity_kb(static_cast<uint32_t>(*memory[1].kb));
+    if (memory[2].kb) m->ems.set_capacity_kb(static_cast<uint32_t>(*memory[2].kb));
+    return m;
 }
 
 // --- Mouse driver ---
@@ -168,6 +196,8 @@ uint8_t bios_shift_state() {
 }
 
 bool dos_key_waiting() { return bios_peek_key().has_value(); }
+
+void bios_flush_keys() { machine().keyboard.buffer.clear(); }
 
 // --- Speaker, clock, random ---
 

@@ -18,6 +18,8 @@
 
 #include "platform/display.h"
 #include "platform/graphics.h"
+#include "platform/heap.h"
+#include "platform/memory_managers.h"
 
 namespace platform {
 
@@ -83,6 +85,9 @@ public:
     KeyboardBios keyboard;
     uint8_t bios_video_mode = 3;  // BIOS data area byte 0x449
     uint32_t random_seed = 1;
+    HeapBudget heap;  // conventional memory (INKM_HEAP_KB)
+    XmsManager xms;   // INKM_XMS_KB; capacity 0: no driver
+    EmsManager ems;   // INKM_EMS_KB; capacity 0: no manager
 
     // Raw input from the host.
     void pointer_moved(int x, int y);
@@ -109,8 +114,8 @@ private:
 };
 
 // Builds the machine the environment describes (INKM_HOST, INKM_DISPLAY,
-// INKM_MOUSE, INKM_LOG, ...). Answers nothing, after printing why, when a
-// setting is unusable.
+// INKM_MOUSE, INKM_LOG, INKM_HEAP_KB, INKM_XMS_KB, INKM_EMS_KB, ...).
+// Answers nothing, after printing why, when a setting is unusable.
 std::unique_ptr<Machine> boot_machine_from_environment();
 
 // --- Mouse driver (interrupt 0x33) ---
@@ -130,6 +135,8 @@ uint16_t bios_read_key();                // waits for a key and takes it
 std::optional<uint16_t> bios_peek_key();  // the first waiting key, not taken
 uint8_t bios_shift_state();
 bool dos_key_waiting();
+// Drops every key in the type-ahead buffer without waiting for more.
+void bios_flush_keys();
 
 // --- Speaker, clock, random numbers ---
 void speaker_on(uint32_t hz);

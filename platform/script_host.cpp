@@ -267,12 +267,13 @@ void ScriptHost::apply(Machine& m, const ScriptAction& a) {
     mouse_polled_ = false;
 }
 
-bool ScriptHost::advance(Machine& m) {
+bool ScriptHost::advance(Machine& m, bool polling) {
     bool applied = false;
     while (gate_open(m)) {
         if (next_ >= actions_.size()) {
             m.keyboard.shift = held_shift_;
-            on_exhausted();
+            // Only a poll for input finds the script used up; a delay just passes.
+            if (polling) on_exhausted();
             return applied;
         }
         apply(m, actions_[next_++]);
@@ -282,7 +283,7 @@ bool ScriptHost::advance(Machine& m) {
 }
 
 void ScriptHost::pump(Machine& m, Service s) {
-    if (advance(m)) {
+    if (advance(m, true)) {
         idle_pumps_ = 0;
     } else {
         ++clock_;
@@ -297,7 +298,7 @@ void ScriptHost::pump(Machine& m, Service s) {
 
 void ScriptHost::delay(Machine& m, uint32_t ms) {
     clock_ += ms;
-    if (advance(m)) idle_pumps_ = 0;
+    if (advance(m, false)) idle_pumps_ = 0;
 }
 
 void ScriptHost::tone_on(uint32_t hz) {

@@ -71,8 +71,9 @@ private:
     enum class Gate { Open, MousePoll, KeyRead, Clock };
     bool gate_open(const Machine& m) const;
     void apply(Machine& m, const ScriptAction& a);
-    // Applies every action whose predecessor has been seen; true if any was.
-    bool advance(Machine& m);
+    // Applies every action whose gate is open. `polling`: the program asked
+    // for input, so a used-up script ends it.
+    bool advance(Machine& m, bool polling);
 
     std::vector<ScriptAction> actions_;
     size_t next_ = 0;

@@ -1,0 +1,153 @@
+#include "app/startup.h"
+
+#include <algorithm>
+
+#include "app/config_block.h"
+#include "app/main_loop.h"
+#include "app/state.h"
+#include "app/switches.h"
+#include "canvas/screen.h"
+#include "info/banner.h"
+#include "platform/dos_paths.h"
+#include "platform/machine.h"
+#include "resources/image_memory.h"
+#include "resources/loading.h"
+#include "ui/alert.h"
+#include "ui/input.h"
+#include "ui/messages.h"
+
+namespace app {
+namespace {
+
+// Every processor this program runs on can toggle the alignment-check flag.
+constexpr uint16_t kProcessorClass = 486;
+constexpr uint16_t kAlt1 = 0x7800;
+
+void print_message(int n) { platform::text_print(ui::message(n)); }
+
+// Alt+1 saves the screen wherever the program is, then is gone.
+uint16_t global_key_filter(uint16_t key) {
+    if (key == kAlt1) return 0;  // Save screen arrives with the documents.
+    return key;
+}
+
+std::string with_backslash(std::string dir) {
+    if (dir.empty() || dir.back() != '\\') dir += '\\';
+    return dir;
+}
+
+void paint_desktop() {
+    const ui::PointerHidden hidden;
+    canvas::paint_desktop(platform::machine().display);
+}
+
+void draw_menu_bar() {
+    const ui::PointerHidden hidden;
+    platform::Display& d = platform::machine().display;
+    canvas::fill_rows(d, 0, canvas::kMenuBarWhiteRows, 0xFF);
+    canvas::fill_rows(d, canvas::kMenuBarRuleTop, canvas::kMenuBarRuleRows, 0x00);
+}
+
+// Enters graphics mode (step 9). False when there is no adapter or the
+// kernel refuses it.
+bool enter_graphics_mode() {
+    platform::Machine& m = platform::machine();
+    const platform::DisplayKind kind = m.gfx.detectgraph();
+    if (kind == platform::DisplayKind::None) return false;
+    m.gfx.initgraph(kind);
+    if (m.gfx.graphresult() != platform::grOk) return false;
+    m.gfx.setcolor(m.gfx.getmaxcolor());
+    AppState& s = state();
+    s.display_kind = static_cast<uint16_t>(kind);
+    ui::set_pointer_range(0, 1, m.display.width - 8, m.display.height - 8, s.display_kind);
+    platform::delay_ms(1);
+    return true;
+}
+
+// Steps 24-27: pointer off, text mode, keys dropped, the banner, the file closed.
+void shut_down_screen() {
+    platform::Machine& m = platform::machine();
+    ui::hide_pointer();
+    m.gfx.closegraph();
+    ui::restore_video_mode_byte();
+    platform::bios_flush_keys();
+    const ConfigBlock& c = config();
+    for (const auto& line : info::closing_banner_lines(c.word(Word::VersionMajor), c.word(Word::VersionMinor),
+                                                       static_cast<char>(c.word(Word::RevisionLetter))))
+        platform::text_print(line);
+    state().resource_file.reset();
+}
+
+void startup_action(const std::optional<std::string>& picture) {
+    // Opening a picture, New, Open and the About box arrive with their commands.
+    (void)picture;
+}
+
+}  // namespace
+
+int run_program(std::span<const std::string> args) {
+    AppState& s = state();
+    ConfigBlock& c = config();
+
+    s.processor_class = kProcessorClass;
+    c.set_word(Word::ProcessorClass, kProcessorClass);
+    s.patterns = tools::default_patterns();
+    s.brushes = tools::default_brushes();
+    s.tool_icons = {};
+
+    const auto res_path = platform::host_path(c.text(kResourceDirectory) + "INKM.RES");
+    if (res_path) s.resource_file = res::open(*res_path);
+    if (!s.resource_file) {
+        print_message(ui::kMsgNoResourceFile);
+        return kExitNoResources;
+    }
+    if (!info::banner_intact()) {
+        print_message(ui::kMsgDamagedProgram);
+        return kExitNoResources;
+    }
+    apply_switches(c, args);
+    res::choose_image_memory(c.word(Word::ImageMemoryKind));
+
+    if (ui::reset_mouse() == 0) {
+        print_message(ui::kMsgNoMouse);
+        return kExitNoMachine;
+    }
+    if (!enter_graphics_mode()) {
+        print_message(ui::kMsgNoGraphics);
+        return kExitNoMachine;
+    }
+    // The text cursor has no place on this display and Ctrl-C / Ctrl-Break
+    // never reach the program: the machine ignores them from boot.
+
+    ui::show_pointer();
+    paint_desktop();
+    ui::arrow_pointer();
+    ui::set_keyboard_filter(global_key_filter);
+    s.full_screen = c.word(Word::FullScreen);
+
+    res::WalkResults walked;
+    const auto consumers = res::standard_consumers(walked, s.patterns, s.brushes);
+    res::startup_walk(*s.resource_file, consumers);
+    std::move(walked.icons.begin(), walked.icons.end(), s.tool_icons.begin());
+    s.about_number = walked.about_number;
+    s.patterns = tools::default_patterns();
+
+    draw_menu_bar();
+    paint_desktop();
+
+    if (!res::required_resources_present(walked)) {
+        ui::report_error(ui::kErrDamagedResourceFile);
+        shut_down_screen();
+        return kExitNoResources;
+    }
+    s.picture_directory = s.files_directory = with_backslash(platform::dos_current_directory());
+
+    startup_action(picture_argument(args));
+    main_loop();
+
+    res::release_image_memory();
+    shut_down_screen();
+    return kExitOk;
+}
+
+}  // namespace app

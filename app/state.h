@@ -1,0 +1,56 @@
+// The application state: the one record every part of the program reads and
+// changes. Zero-initialised except where a default is given.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "canvas/image_block.h"
+#include "canvas/render.h"
+#include "resources/container.h"
+#include "tools/tables.h"
+
+namespace app {
+
+inline constexpr int kNoTool = -1;
+
+struct AppState {
+    bool running = true;
+    bool picture_open = false;
+    bool modified = false;
+    std::string document_name;  // base name of the picture's file; empty: untitled
+    int16_t current_tool = kNoTool;
+    int16_t previous_tool = 0;
+    uint16_t picture_width = 640, picture_height = 480;
+    int16_t line_width = 1;  // 0 no line, 1 thin, 3 thick
+    bool grid_on = false;
+    int16_t grid_width = 8, grid_height = 8;
+    int16_t current_pattern = 0;
+    int16_t current_brush = 4;
+    bool window_dirty = false;
+    uint16_t full_screen = 0;
+    uint16_t display_kind = 0;     // 1, 2, 3 or 7
+    uint16_t processor_class = 0;  // 86, 286, 386 or 486
+    std::array<std::optional<canvas::ImageBlock>, 16> tool_icons;
+    tools::PatternTable patterns{};
+    tools::BrushTable brushes{};
+    std::string picture_directory;  // DOS path ending in "\"
+    std::string files_directory;    // DOS path ending in "\"
+    std::optional<res::ResourceFile> resource_file;
+    std::optional<uint32_t> about_number;  // the UNI_ entry the walk noted
+
+    // The picture window and the area whose presses go to the current tool;
+    // none before the first New or Open.
+    canvas::PictureWindow window;
+    std::optional<canvas::Rect> click_area;
+
+    uint16_t row_length() const { return static_cast<uint16_t>((picture_width + 7) / 8); }
+};
+
+AppState& state();
+// A fresh record (tests run the program's parts more than once).
+void reset_state();
+
+}  // namespace app

@@ -1,0 +1,46 @@
+// The message table: every short text the interface shows, by number, so
+// that TEXT resources can replace them (a translation). Error codes of the
+// program and of its drivers each show one message.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace ui {
+
+inline constexpr int kMessageCount = 110;
+inline constexpr size_t kMessageMax = 41;  // characters; a slot holds 42 with its NUL
+
+// Message numbers used by name.
+enum Msg : uint8_t {
+    kMsgOk = 0,
+    kMsgCancel = 1,
+    kMsgNoGraphics = 17,
+    kMsgNoMouse = 18,
+    kMsgNoResourceFile = 19,
+    kMsgDamagedProgram = 20,
+    kMsgBytes = 37,
+    kMsgUnknownError = 100,
+    kMsgImageMemory = 102,
+    kMsgProcessor = 107,
+};
+
+// Error codes raised by the program itself (drivers use 1-13).
+enum ErrorCode : uint16_t {
+    kErrNone = 0,
+    kErrAllocatingMemory = 7,
+    kErrImageTooLarge = 0x4000,
+    kErrDamagedResourceFile = 0x4001,
+    kErrAreaTooLarge = 0x4002,
+};
+
+// The current text of message n (empty for a number outside the table).
+std::string_view message(int n);
+// Replaces message n (0-109) with the text up to its NUL, at most 41 characters.
+void replace_message(int n, std::string_view text);
+// The table back to its default texts.
+void reset_messages();
+// The message number an error code shows.
+int error_message_number(uint16_t code);
+
+}  // namespace ui
