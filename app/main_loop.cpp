@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include "app/quit.h"
 #include "app/state.h"
 #include "platform/machine.h"
 
@@ -33,8 +34,6 @@ void run_shortcut() {
 }  // namespace
 
 std::array<ToolHandler, 16>& tool_handlers() { return g_tool_handlers; }
-
-void quit_command() { state().running = false; }
 
 void dispatch_tool(ui::Point press, uint8_t buttons) {
     const int tool = state().current_tool;

@@ -26,7 +26,4 @@ void main_loop_pass();
 // Runs the current tool for one press in the click area.
 void dispatch_tool(ui::Point press, uint8_t buttons);
 
-// Quit: ends the main loop.
-void quit_command();
-
 }  // namespace app

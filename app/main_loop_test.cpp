@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/quit.h"
 #include "app/state.h"
 #include "platform/test_machine.h"
 
