@@ -74,7 +74,7 @@ TEST_F(MainLoop, OutsideEveryAreaAPressBeepsOnceHoweverLongItIsHeld) {
 }
 
 TEST_F(MainLoop, AltQEndsTheLoop) {
-    tm.queue("key Alt+Q\nwait 1\n");
+    tm.queue("key Alt+Q\nkey Enter\nwait 100\n");
     app::main_loop();
     EXPECT_FALSE(app::state().running);
 }

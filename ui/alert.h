@@ -1,5 +1,5 @@
-// The alert: a message and an "Ok" button, shown until the user acknowledges
-// it; and Report error, the alert of an error code's message.
+// The alert (a message and "Ok") and the confirmation (two lines, "Ok" and
+// "Cancel"), and Report error, the alert of an error code's message.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,17 @@
 
 namespace ui {
 
-// The box covers (48, 70)-(350, 145); the text starts at (96, 90) and is not
-// wrapped or clipped. Enter or a press on "Ok" closes it, any other press
-// beeps. What the box covers is put back afterwards.
+// Both boxes cover (48, 70)-(350, 145); texts start at (96, 90) and are not
+// wrapped or clipped.
+inline constexpr int kAlertLeft = 48, kAlertTop = 70, kAlertRight = 350, kAlertBottom = 145;
+
+// Shows `text` until "Ok" is pressed or Enter typed. Only beeps when the box
+// cannot be opened.
 void alert(std::string_view text);
+
+// True for "Ok" (or Enter), false for "Cancel" (or Esc) and when the box
+// cannot be opened.
+bool confirm(std::string_view line1, std::string_view line2);
 
 // The alert with the message of `code`.
 void report_error(uint16_t code);

@@ -19,6 +19,7 @@ enum Msg : uint8_t {
     kMsgNoMouse = 18,
     kMsgNoResourceFile = 19,
     kMsgDamagedProgram = 20,
+    kMsgDoYouWantToQuit = 36,
     kMsgBytes = 37,
     kMsgUnknownError = 100,
     kMsgImageMemory = 102,
