@@ -358,7 +358,7 @@ void draw_thumb(ScrollBar& s) {
 
 void erase_thumb(const ScrollBar& s) { fill_track(inside(s.thumb)); }
 
-void track_scroll_bar(ScrollBar& s, uint16_t flags) {
+void track_scroll_bar(ScrollBar& s, uint16_t flags, Point press) {
     if (!enabled(s.mask)) return;
     Point p;
     auto step_arrow = [&](const Rect& arrow, int delta) {
@@ -381,14 +381,16 @@ void track_scroll_bar(ScrollBar& s, uint16_t flags) {
         step_arrow(s.second_arrow, +1);
         s.value = value_from_thumb(s);
     } else if (flags & kHitThumb) {
-        poll_mouse(p);
-        int last = along(s, p);
+        int last = along(s, press);
         while (poll_mouse(p) != 0) {
             const int now = along(s, p);
             if (now == last || !point_in(s.track, p)) continue;
-            const int start = thumb_start(s) + (now - last);
+            // A quick pointer can jump past either end: the thumb then stops
+            // there rather than staying where it was.
+            const int start = std::clamp(thumb_start(s) + (now - last), track_start(s) + 1,
+                                         track_end(s) - kThumbSize);
             last = now;
-            if (start <= track_start(s) || start + kThumbSize > track_end(s)) continue;
+            if (start == thumb_start(s)) continue;
             erase_thumb(s);
             place_thumb(s, start);
             draw_thumb(s);

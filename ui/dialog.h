@@ -163,7 +163,8 @@ void press_button(PushButton* b);
 uint16_t press_icon_button(IconButton& b);
 // Copies the item under the pointer into `out`; false when none is there.
 bool select_list_item(ListBox& l, std::string& out);
-void track_scroll_bar(ScrollBar& s, uint16_t flags);
+// `press`: where the button went down; a thumb drag moves from there.
+void track_scroll_bar(ScrollBar& s, uint16_t flags, Point press);
 void press_check_box(CheckBox& c);
 void activate_edit_field(EditField& e);
 

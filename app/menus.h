@@ -1,0 +1,37 @@
+// The four menus fixed in the program: Desk, File, Edit and Extra, and the
+// MENU resources that translate their texts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "resources/loading.h"
+#include "ui/menu_bar.h"
+
+namespace app {
+
+enum FixedMenu : uint8_t { kDeskMenu, kFileMenu, kEditMenu, kExtraMenu, kFixedMenuCount };
+
+// The records live for the whole run; commands enable, disable and mark
+// their items by writing the state characters here.
+ui::Menu& fixed_menu(FixedMenu which);
+
+// Puts the shipped titles, labels, states and handlers back (each label
+// padded with spaces to 13 characters).
+void build_fixed_menus();
+
+// Builds the fixed menus and adds them to the bar in the order Desk, File,
+// Edit, Extra.
+void register_fixed_menus();
+
+// A MENU entry (the layout of a menu record) numbered 0-3 over Desk, File,
+// Edit or Extra: the title at offset 8 (at most 8 characters) and, for each
+// item the fixed menu has, the label at 17 + 22 i (at most 13), each up to
+// its NUL. Counts, states written later, and handlers stay. A text the entry
+// holds only in part is taken as far as it goes.
+void apply_menu_resource(uint32_t number, std::span<const uint8_t> data);
+
+// The start-up walk's row for MENU entries.
+res::ConsumerRow menu_consumer();
+
+}  // namespace app
