@@ -1,16 +1,11 @@
 #include "app/main_loop.h"
 
-#include "app/quit.h"
 #include "app/state.h"
 #include "platform/machine.h"
+#include "ui/menu_bar.h"
 
 namespace app {
 namespace {
-
-// The menu bar's rectangle: rows 0-10 across the screen.
-constexpr int kMenuBarBottom = 10;
-// Alt+Q, the Quit shortcut, until the menus carry their own shortcuts.
-constexpr uint16_t kAltQ = 0x1000;
 
 std::array<ToolHandler, 16> g_tool_handlers{};
 
@@ -21,14 +16,6 @@ bool strictly_inside(const canvas::Rect& r, ui::Point p) {
 void wait_for_release() {
     while (ui::read_buttons() != 0) {
     }
-}
-
-// Menu shortcuts: an Alt+letter or Alt+digit key is taken and runs its command.
-void run_shortcut() {
-    const auto key = ui::peek_key();
-    if (!key || *key != kAltQ) return;
-    ui::read_key();
-    quit_command();
 }
 
 }  // namespace
@@ -42,14 +29,14 @@ void dispatch_tool(ui::Point press, uint8_t buttons) {
 }
 
 void main_loop_pass() {
-    run_shortcut();
+    ui::run_shortcut();
     ui::Point p;
     const uint8_t buttons = ui::poll_mouse(p);
     if (buttons == 0) return;
     AppState& s = state();
-    if (p.y <= kMenuBarBottom) {
-        // No menu is registered yet: a press in the bar opens nothing.
-        wait_for_release();
+    if (ui::point_in(ui::menu_bar().rect, p)) {
+        // A press right of the last title opens nothing and waits out its button.
+        if (!ui::open_menu(p)) wait_for_release();
     } else if (s.click_area && strictly_inside(*s.click_area, p)) {
         dispatch_tool(p, buttons);
         s.modified = true;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "app/menus.h"
 #include "app/quit.h"
 #include "app/state.h"
 #include "platform/test_machine.h"
+#include "ui/menu_bar.h"
 
 namespace {
 
@@ -27,6 +29,9 @@ protected:
         // A picture window at (88, 16) of 100 x 50: the click area is 4 pixels wider all round.
         app::state().click_area = canvas::Rect{84, 12, 191, 69};
         app::state().current_tool = 5;
+        ui::reset_menu_bar();
+        ui::set_menu_style(1);
+        app::register_fixed_menus();
     }
     void TearDown() override { app::tool_handlers().fill(nullptr); }
 
@@ -71,6 +76,15 @@ TEST_F(MainLoop, OutsideEveryAreaAPressBeepsOnceHoweverLongItIsHeld) {
     EXPECT_EQ(beeps(), 1) << "the press in the menu bar opens nothing and does not beep";
     EXPECT_TRUE(g_presses.empty());
     EXPECT_FALSE(app::state().modified);
+}
+
+TEST_F(MainLoop, APressOnATitleOpensItsMenuAndTheReleaseRunsTheChoice) {
+    // Pull-down: press on " File", drag to Quit (item 10, rows 111-121), release, confirm.
+    tm.queue("move 70 5\ndown left\nmove 100 116\nup left\nkey Enter\nwait 100\n");
+    app::main_loop();
+    EXPECT_FALSE(app::state().running);
+    EXPECT_TRUE(g_presses.empty());
+    EXPECT_EQ(beeps(), 0);
 }
 
 TEST_F(MainLoop, AltQEndsTheLoop) {

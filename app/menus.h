@@ -27,8 +27,8 @@ void register_fixed_menus();
 // A MENU entry (the layout of a menu record) numbered 0-3 over Desk, File,
 // Edit or Extra: the title at offset 8 (at most 8 characters) and, for each
 // item the fixed menu has, the label at 17 + 22 i (at most 13), each up to
-// its NUL. Counts, states written later, and handlers stay. A text the entry
-// holds only in part is taken as far as it goes.
+// its NUL; a label brings its state character along. Item counts and
+// handlers stay. A text the entry holds only in part is taken as far as it goes.
 void apply_menu_resource(uint32_t number, std::span<const uint8_t> data);
 
 // The start-up walk's row for MENU entries.

@@ -4,8 +4,10 @@
 
 #include "app/config_block.h"
 #include "app/main_loop.h"
+#include "app/menus.h"
 #include "app/state.h"
 #include "app/switches.h"
+#include "app/text_resources.h"
 #include "canvas/screen.h"
 #include "info/banner.h"
 #include "platform/dos_paths.h"
@@ -13,7 +15,9 @@
 #include "resources/image_memory.h"
 #include "resources/loading.h"
 #include "ui/alert.h"
+#include "ui/dialog.h"
 #include "ui/input.h"
+#include "ui/menu_bar.h"
 #include "ui/messages.h"
 
 namespace app {
@@ -39,13 +43,6 @@ std::string with_backslash(std::string dir) {
 void paint_desktop() {
     const ui::PointerHidden hidden;
     canvas::paint_desktop(platform::machine().display);
-}
-
-void draw_menu_bar() {
-    const ui::PointerHidden hidden;
-    platform::Display& d = platform::machine().display;
-    canvas::fill_rows(d, 0, canvas::kMenuBarWhiteRows, 0xFF);
-    canvas::fill_rows(d, canvas::kMenuBarRuleTop, canvas::kMenuBarRuleRows, 0x00);
 }
 
 // Enters graphics mode (step 9). False when there is no adapter or the
@@ -121,18 +118,23 @@ int run_program(std::span<const std::string> args) {
 
     ui::show_pointer();
     paint_desktop();
-    ui::arrow_pointer();
+    ui::reset_main_window();
+    ui::reset_menu_bar();
+    ui::set_menu_style(c.word(Word::MenuStyle));
     ui::set_keyboard_filter(global_key_filter);
+    register_fixed_menus();
     s.full_screen = c.word(Word::FullScreen);
 
     res::WalkResults walked;
-    const auto consumers = res::standard_consumers(walked, s.patterns, s.brushes);
+    auto consumers = res::standard_consumers(walked, s.patterns, s.brushes);
+    consumers.push_back(menu_consumer());
+    consumers.push_back(text_consumer());
     res::startup_walk(*s.resource_file, consumers);
     std::move(walked.icons.begin(), walked.icons.end(), s.tool_icons.begin());
     s.about_number = walked.about_number;
     s.patterns = tools::default_patterns();
 
-    draw_menu_bar();
+    ui::draw_menu_bar();
     paint_desktop();
 
     if (!res::required_resources_present(walked)) {

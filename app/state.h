@@ -9,6 +9,7 @@
 
 #include "canvas/image_block.h"
 #include "canvas/render.h"
+#include "platform/heap.h"
 #include "resources/container.h"
 #include "tools/tables.h"
 
@@ -45,6 +46,9 @@ struct AppState {
     // none before the first New or Open.
     canvas::PictureWindow window;
     std::optional<canvas::Rect> click_area;
+    // Twice the picture's row length, from the heap while a picture is set up;
+    // write-back and the flips work in it.
+    std::optional<platform::HeapBlock> row_buffer;
 
     uint16_t row_length() const { return static_cast<uint16_t>((picture_width + 7) / 8); }
 };

@@ -1,0 +1,143 @@
+#include "app/menus.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/quit.h"
+#include "platform/bytes.h"
+
+namespace app {
+namespace {
+
+constexpr char kOn = ui::kItemEnabled;
+constexpr char kOff = ui::kItemDisabled;
+constexpr std::string_view kSeparator = "___________";
+
+// A menu record's layout, as MENU entries store it.
+constexpr size_t kTitleOffset = 8;
+constexpr size_t kItemsOffset = 17;
+constexpr size_t kItemSize = 22;
+
+void quit_item(int) { quit_command(); }
+
+constexpr std::array<std::string_view, kFixedMenuCount> kTitles = {" Desk", " File", " Edit", " Extra"};
+
+// Every item of the fixed menus as shipped, menu by menu and in item order.
+// A null handler runs nothing: separators, and the commands not in the
+// program yet.
+struct FixedItem {
+    FixedMenu menu;
+    char state;
+    std::string_view text;  // "\x04" "N" marks the Alt+N shortcut; 0xF8 is the degree sign
+    ui::MenuHandler handler;
+};
+constexpr FixedItem kFixedItems[] = {
+    {kDeskMenu, kOn, "Clipboard", nullptr},
+    {kDeskMenu, kOn, "Gallery", nullptr},
+    {kDeskMenu, kOn, "Save screen", nullptr},
+    {kDeskMenu, kOn, "Help \x04" "H", nullptr},
+    {kDeskMenu, kOff, kSeparator, nullptr},
+    {kDeskMenu, kOn, "About...", nullptr},
+
+    {kFileMenu, kOn, "New \x04" "N", nullptr},
+    {kFileMenu, kOn, "Open \x04" "O", nullptr},
+    {kFileMenu, kOff, "Close \x04" "Z", nullptr},
+    {kFileMenu, kOff, "Save \x04" "S", nullptr},
+    {kFileMenu, kOff, "Save as...", nullptr},
+    {kFileMenu, kOff, kSeparator, nullptr},
+    {kFileMenu, kOff, "Print \x04" "P", nullptr},
+    {kFileMenu, kOn, "Get info...", nullptr},
+    {kFileMenu, kOn, "File type", nullptr},
+    {kFileMenu, kOff, kSeparator, nullptr},
+    {kFileMenu, kOn, "Quit \x04" "Q", quit_item},
+
+    {kEditMenu, kOff, "Cut \x04" "X", nullptr},
+    {kEditMenu, kOff, "Copy \x04" "C", nullptr},
+    {kEditMenu, kOff, "Paste \x04" "V", nullptr},
+    {kEditMenu, kOff, "Clear", nullptr},
+    {kEditMenu, kOff, kSeparator, nullptr},
+    {kEditMenu, kOff, "Invert", nullptr},
+    {kEditMenu, kOff, "Flip vert", nullptr},
+    {kEditMenu, kOff, "Flip hor", nullptr},
+    {kEditMenu, kOff, "Rotate 90" "\xF8", nullptr},
+    {kEditMenu, kOff, "Rotate 180" "\xF8", nullptr},
+    {kEditMenu, kOff, "Rotate 270" "\xF8", nullptr},
+    {kEditMenu, kOff, kSeparator, nullptr},
+    {kEditMenu, kOff, "Scale", nullptr},
+    {kEditMenu, kOff, "Trace edges", nullptr},
+    {kEditMenu, kOff, "Fatten", nullptr},
+    {kEditMenu, kOff, "Smudge", nullptr},
+
+    {kExtraMenu, kOff, "Gradient \x04" "D", nullptr},
+    {kExtraMenu, kOff, "Edit fill", nullptr},
+    {kExtraMenu, kOff, "Grid \x04" "G", nullptr},
+    {kExtraMenu, kOff, "Grid setup", nullptr},
+    {kExtraMenu, kOff, kSeparator, nullptr},
+    {kExtraMenu, kOff, "No line", nullptr},  // one line-width handler for items 5, 6 and 7
+    {kExtraMenu, kOff, "Thin line", nullptr},
+    {kExtraMenu, kOff, "Thick line", nullptr},
+    {kExtraMenu, kOff, kSeparator, nullptr},
+    {kExtraMenu, kOff, "Full scn \x04" "F", nullptr},
+    {kExtraMenu, kOff, "Set brush", nullptr},
+};
+
+std::array<ui::Menu, kFixedMenuCount> g_menus;
+
+// The text at `off` up to its NUL, at most `max` characters, as far as the
+// data goes; nothing when not even its first byte is there.
+std::optional<std::string> text_at(std::span<const uint8_t> data, size_t off, size_t max) {
+    if (!le::get8(data, off)) return std::nullopt;
+    std::string text;
+    for (size_t n = 0; n < max; ++n) {
+        const std::optional<uint8_t> b = le::get8(data, off + n);
+        if (!b || *b == 0) break;
+        text += static_cast<char>(*b);
+    }
+    return text;
+}
+
+}  // namespace
+
+ui::Menu& fixed_menu(FixedMenu which) { return g_menus[which]; }
+
+void build_fixed_menus() {
+    for (size_t k = 0; k < g_menus.size(); ++k) {
+        g_menus[k] = ui::Menu{};
+        ui::set_title(g_menus[k], kTitles[k]);
+    }
+    for (const FixedItem& f : kFixedItems) {
+        std::string label = f.state + std::string(f.text);
+        label.resize(ui::kLabelChars, ' ');
+        ui::MenuItem item;
+        ui::set_label(item, label);
+        item.handler = f.handler;
+        g_menus[f.menu].items.push_back(item);
+    }
+}
+
+void register_fixed_menus() {
+    build_fixed_menus();
+    for (ui::Menu& m : g_menus) ui::add_menu(m);
+}
+
+void apply_menu_resource(uint32_t number, std::span<const uint8_t> data) {
+    if (number >= kFixedMenuCount) return;
+    ui::Menu& m = g_menus[number];
+    if (const auto title = text_at(data, kTitleOffset, ui::kTitleChars)) ui::set_title(m, *title);
+    for (size_t i = 0; i < m.items.size(); ++i)
+        if (const auto label = text_at(data, kItemsOffset + kItemSize * i, ui::kLabelChars))
+            ui::set_label(m.items[i], *label);
+}
+
+res::ConsumerRow menu_consumer() {
+    return {"MENU", [](const res::EntryHeader& e, res::ResourceFile& f) {
+                if (e.number >= kFixedMenuCount) return;
+                std::vector<uint8_t> data(e.size);
+                if (!f.read_data(data)) return;
+                apply_menu_resource(e.number, data);
+            }};
+}
+
+}  // namespace app
