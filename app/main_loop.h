@@ -16,6 +16,8 @@ using ToolHandler = void (*)(ui::Point press, uint8_t buttons);
 
 // Handlers by tool number 0-15; an empty slot does nothing.
 std::array<ToolHandler, 16>& tool_handlers();
+// What a press inside the floating selection runs (it drags the selection).
+void set_selection_drag(ToolHandler drag);
 
 // Runs passes until the running flag is cleared.
 void main_loop();

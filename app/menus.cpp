@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "app/quit.h"
+#include "canvas/view.h"
+#include "editors/grid_line.h"
 #include "platform/bytes.h"
 
 namespace app {
@@ -72,18 +74,16 @@ constexpr FixedItem kFixedItems[] = {
 
     {kExtraMenu, kOff, "Gradient \x04" "D", nullptr},
     {kExtraMenu, kOff, "Edit fill", nullptr},
-    {kExtraMenu, kOff, "Grid \x04" "G", nullptr},
-    {kExtraMenu, kOff, "Grid setup", nullptr},
+    {kExtraMenu, kOff, "Grid \x04" "G", editors::grid_command},
+    {kExtraMenu, kOff, "Grid setup", editors::grid_setup_command},
     {kExtraMenu, kOff, kSeparator, nullptr},
-    {kExtraMenu, kOff, "No line", nullptr},  // one line-width handler for items 5, 6 and 7
-    {kExtraMenu, kOff, "Thin line", nullptr},
-    {kExtraMenu, kOff, "Thick line", nullptr},
+    {kExtraMenu, kOff, "No line", editors::line_width_command},  // one handler for items 5, 6 and 7
+    {kExtraMenu, kOff, "Thin line", editors::line_width_command},
+    {kExtraMenu, kOff, "Thick line", editors::line_width_command},
     {kExtraMenu, kOff, kSeparator, nullptr},
-    {kExtraMenu, kOff, "Full scn \x04" "F", nullptr},
+    {kExtraMenu, kOff, "Full scn \x04" "F", canvas::full_screen_command},
     {kExtraMenu, kOff, "Set brush", nullptr},
 };
-
-std::array<ui::Menu, kFixedMenuCount> g_menus;
 
 // The text at `off` up to its NUL, at most `max` characters, as far as the
 // data goes; nothing when not even its first byte is there.
@@ -100,12 +100,11 @@ std::optional<std::string> text_at(std::span<const uint8_t> data, size_t off, si
 
 }  // namespace
 
-ui::Menu& fixed_menu(FixedMenu which) { return g_menus[which]; }
-
 void build_fixed_menus() {
-    for (size_t k = 0; k < g_menus.size(); ++k) {
-        g_menus[k] = ui::Menu{};
-        ui::set_title(g_menus[k], kTitles[k]);
+    for (size_t k = 0; k < kFixedMenuCount; ++k) {
+        ui::Menu& m = fixed_menu(static_cast<FixedMenu>(k));
+        m = ui::Menu{};
+        ui::set_title(m, kTitles[k]);
     }
     for (const FixedItem& f : kFixedItems) {
         std::string label = f.state + std::string(f.text);
@@ -113,18 +112,18 @@ void build_fixed_menus() {
         ui::MenuItem item;
         ui::set_label(item, label);
         item.handler = f.handler;
-        g_menus[f.menu].items.push_back(item);
+        fixed_menu(f.menu).items.push_back(item);
     }
 }
 
 void register_fixed_menus() {
     build_fixed_menus();
-    for (ui::Menu& m : g_menus) ui::add_menu(m);
+    for (size_t k = 0; k < kFixedMenuCount; ++k) ui::add_menu(fixed_menu(static_cast<FixedMenu>(k)));
 }
 
 void apply_menu_resource(uint32_t number, std::span<const uint8_t> data) {
     if (number >= kFixedMenuCount) return;
-    ui::Menu& m = g_menus[number];
+    ui::Menu& m = fixed_menu(static_cast<FixedMenu>(number));
     if (const auto title = text_at(data, kTitleOffset, ui::kTitleChars)) ui::set_title(m, *title);
     for (size_t i = 0; i < m.items.size(); ++i)
         if (const auto label = text_at(data, kItemsOffset + kItemSize * i, ui::kLabelChars))
@@ -138,6 +137,16 @@ res::ConsumerRow menu_consumer() {
                 if (!f.read_data(data)) return;
                 apply_menu_resource(e.number, data);
             }};
+}
+
+void selection_edit_items(bool active, bool has_mask) {
+    const char state = active ? ui::kItemEnabled : ui::kItemDisabled;
+    for (int item : {kCutItem, kCopyItem, kClearItem}) set_item_state(kEditMenu, item, state);
+    // The transforms work on a rectangle: a lasso's outline leaves them off.
+    const char transforms = active && !has_mask ? ui::kItemEnabled : ui::kItemDisabled;
+    for (int item : {kInvertItem, kFlipVerticalItem, kFlipHorizontalItem, kRotate90Item, kRotate180Item,
+                     kRotate270Item, kScaleItem, kTraceEdgesItem, kFattenItem, kSmudgeItem})
+        set_item_state(kEditMenu, item, transforms);
 }
 
 }  // namespace app

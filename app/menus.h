@@ -5,16 +5,11 @@
 #include <cstdint>
 #include <span>
 
+#include "app/fixed_menus.h"
 #include "resources/loading.h"
 #include "ui/menu_bar.h"
 
 namespace app {
-
-enum FixedMenu : uint8_t { kDeskMenu, kFileMenu, kEditMenu, kExtraMenu, kFixedMenuCount };
-
-// The records live for the whole run; commands enable, disable and mark
-// their items by writing the state characters here.
-ui::Menu& fixed_menu(FixedMenu which);
 
 // Puts the shipped titles, labels, states and handlers back (each label
 // padded with spaces to 13 characters).
@@ -33,5 +28,9 @@ void apply_menu_resource(uint32_t number, std::span<const uint8_t> data);
 
 // The start-up walk's row for MENU entries.
 res::ConsumerRow menu_consumer();
+
+// Enables the Edit commands that act on a floating selection while there is
+// one (the transforms only without a lasso mask), and disables them again.
+void selection_edit_items(bool active, bool has_mask);
 
 }  // namespace app

@@ -14,6 +14,8 @@
 #include "platform/machine.h"
 #include "resources/image_memory.h"
 #include "resources/loading.h"
+#include "tools/palette.h"
+#include "tools/selection.h"
 #include "ui/alert.h"
 #include "ui/dialog.h"
 #include "ui/input.h"
@@ -123,6 +125,7 @@ int run_program(std::span<const std::string> args) {
     ui::set_menu_style(c.word(Word::MenuStyle));
     ui::set_keyboard_filter(global_key_filter);
     register_fixed_menus();
+    tools::set_edit_items_hook(selection_edit_items);
     s.full_screen = c.word(Word::FullScreen);
 
     res::WalkResults walked;
@@ -134,6 +137,8 @@ int run_program(std::span<const std::string> args) {
     s.about_number = walked.about_number;
     s.patterns = tools::default_patterns();
 
+    tools::build_tools_menu();
+    ui::add_menu(tools::tools_menu());
     ui::draw_menu_bar();
     paint_desktop();
 

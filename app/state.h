@@ -12,6 +12,7 @@
 #include "platform/heap.h"
 #include "resources/container.h"
 #include "tools/tables.h"
+#include "ui/dialog.h"
 
 namespace app {
 
@@ -46,6 +47,9 @@ struct AppState {
     // none before the first New or Open.
     canvas::PictureWindow window;
     std::optional<canvas::Rect> click_area;
+    // The picture's scroll bars; a bar that is not needed is zeroed and not
+    // in the main window. Their values are the view origin.
+    ui::ScrollBar vertical_bar{}, horizontal_bar{};
     // Twice the picture's row length, from the heap while a picture is set up;
     // write-back and the flips work in it.
     std::optional<platform::HeapBlock> row_buffer;

@@ -1,0 +1,168 @@
+#include "canvas/view.h"
+
+#include <gtest/gtest.h>
+
+#include "app/state.h"
+#include "platform/test_machine.h"
+#include "resources/image_memory.h"
+#include "tools/palette.h"
+#include "tools/selection.h"
+
+namespace {
+
+using platform::DisplayKind;
+
+// A white picture of w x h in conventional image memory, as New leaves it,
+// with 32 x 32 icons so the palette can be laid out.
+void open_picture(int w, int h) {
+    app::reset_state();
+    app::AppState& s = app::state();
+    s.picture_width = static_cast<uint16_t>(w);
+    s.picture_height = static_cast<uint16_t>(h);
+    res::choose_image_memory(1);
+    ASSERT_TRUE(res::allocate_image_memory(uint32_t{s.row_length()} * static_cast<uint32_t>(h), s.row_length(),
+                                           static_cast<uint16_t>(h), 0, 0));
+    const std::vector<uint8_t> white(s.row_length(), 0xFF);
+    for (int r = 0; r < h; ++r) res::store_row(white, r);
+    s.row_buffer = platform::HeapBlock::allocate(2u * s.row_length());
+    for (auto& icon : s.tool_icons) icon = canvas::ImageBlock::create(32, 32, 0x0F);
+    s.picture_open = true;
+}
+
+struct Screen {
+    DisplayKind kind;
+    int width, height;
+};
+constexpr Screen kScreens[] = {
+    {DisplayKind::Vga, 640, 480}, {DisplayKind::Ega, 640, 350}, {DisplayKind::Hercules, 720, 348},
+    {DisplayKind::Cga, 640, 200}};
+
+TEST(Layout, WindowAndBarsForPicturesAroundTheAvailableSize) {
+    for (const Screen& sc : kScreens) {
+        for (bool full : {false, true}) {
+            const int avail_w = sc.width - (full ? 16 : 104), avail_h = sc.height - (full ? 28 : 32);
+            const struct {
+                int w, h;
+            } sizes[] = {{64, 40}, {avail_w, avail_h}, {avail_w + 1, avail_h + 1}, {avail_w + 1, 40}};
+            for (const auto& size : sizes) {
+                SCOPED_TRACE(::testing::Message() << sc.width << "x" << sc.height << (full ? " full" : " windowed")
+                                                  << " picture " << size.w << "x" << size.h);
+                platform::TestMachine tm(sc.kind);
+                open_picture(size.w, size.h);
+                canvas::layout(full ? 0xFFFF : 0);
+                const app::AppState& s = app::state();
+                const int W = std::min(avail_w, size.w), H = std::min(avail_h, size.h);
+                const int left = full ? 0 : 88, top = full ? 12 : 16;
+                EXPECT_EQ(s.window.width, W);
+                EXPECT_EQ(s.window.height, H);
+                EXPECT_EQ(s.window.left, left);
+                EXPECT_EQ(s.window.top, top);
+                const canvas::Rect want_click = full ? canvas::Rect{left, top, left + W - 1, top + H - 1}
+                                                     : canvas::Rect{left - 4, top - 4, left + W + 3, top + H + 3};
+                ASSERT_TRUE(s.click_area);
+                EXPECT_EQ(s.click_area->x1, want_click.x1);
+                EXPECT_EQ(s.click_area->y2, want_click.y2);
+                // The frame hugs the window one pixel outside; inside is the white picture.
+                EXPECT_FALSE(tm.display().pixel(left - 1, top - 1));
+                EXPECT_FALSE(tm.display().pixel(left + W, top + H));
+                EXPECT_TRUE(tm.display().pixel(left, top));
+                EXPECT_TRUE(tm.display().pixel(left + W - 1, top + H - 1));
+
+                const bool vbar = size.h > H, hbar = size.w > W;
+                EXPECT_EQ(s.vertical_bar.length != 0, vbar);
+                EXPECT_EQ(s.horizontal_bar.length != 0, hbar);
+                if (vbar) {
+                    EXPECT_EQ(s.vertical_bar.x, full ? W : W + 88);
+                    EXPECT_EQ(s.vertical_bar.y, full ? 11 : 15);
+                    EXPECT_EQ(s.vertical_bar.length, H + 1);
+                    EXPECT_EQ(s.vertical_bar.maximum, size.h - H);
+                }
+                if (hbar) {
+                    EXPECT_EQ(s.horizontal_bar.x, full ? 0 : 87);
+                    EXPECT_EQ(s.horizontal_bar.y, full ? H + 12 : H + 16);
+                    EXPECT_EQ(s.horizontal_bar.length, W + 1);
+                    EXPECT_EQ(s.horizontal_bar.maximum, (size.w - W + 7) / 8);
+                }
+                size_t buttons = 0;
+                for (const auto& c : ui::main_window().chain) buttons += std::holds_alternative<ui::IconButton*>(c);
+                EXPECT_EQ(buttons, full ? 0u : 16u) << "the palette shows in windowed mode only";
+                res::release_image_memory();
+            }
+        }
+    }
+}
+
+TEST(Layout, TheLargestWindowsOnVga) {
+    for (bool full : {false, true}) {
+        platform::TestMachine tm;
+        open_picture(2048, 1024);
+        canvas::layout(full ? 1 : 0);
+        EXPECT_EQ(app::state().window.width, full ? 624 : 536);
+        EXPECT_EQ(app::state().window.height, full ? 452 : 448);
+        res::release_image_memory();
+    }
+}
+
+TEST(Layout, ScrollingRendersTheViewByRowsAndBytes) {
+    platform::TestMachine tm;
+    open_picture(1024, 1024);
+    // Row r of the picture: every byte r & 0xFF.
+    app::AppState& s = app::state();
+    for (int r = 0; r < 1024; ++r) res::store_row(std::vector<uint8_t>(s.row_length(), static_cast<uint8_t>(r)), r);
+    canvas::layout(0);
+    EXPECT_EQ(tm.display().row(16)[11], 0);
+    s.vertical_bar.value = 37;
+    s.horizontal_bar.value = 3;
+    tm.queue("wait 1\n");
+    canvas::scroll_picture(s.vertical_bar, 0, {0, 0});  // no zone: only the new view is rendered
+    EXPECT_EQ(s.window.top_row, 37);
+    EXPECT_EQ(s.window.left_byte, 3);
+    EXPECT_EQ(tm.display().row(16)[11], 37);
+    EXPECT_EQ(tm.display().row(20)[11], 41);
+    res::release_image_memory();
+}
+
+TEST(PickTool, UndoIsMomentaryAndUndoesTheSelectionsMove) {
+    platform::TestMachine tm;
+    open_picture(200, 100);
+    canvas::layout(0);
+    app::AppState& s = app::state();
+    ASSERT_EQ(s.current_tool, app::kNoTool);
+    tools::pick_tool(tools::kUndo);
+    EXPECT_EQ(s.current_tool, 0) << "Undo with no tool current picks tool 0";
+    EXPECT_EQ(s.previous_tool, tools::kUndo);
+
+    tools::pick_tool(tools::kBox);
+    tm.queue("wait 100000\n");  // dropping reads the shift state
+    // Lift a black 16 x 8 block at (100, 30) and move it.
+    auto block = canvas::ImageBlock::create(16, 8, 0x00);
+    canvas::put(tm.display(), 100, 30, *block, canvas::RasterOp::Copy);
+    ASSERT_TRUE(tools::create_selection(*block, {100, 30, 115, 37}));
+    tools::selection().rect = {140, 50, 155, 57};
+    tools::pick_tool(tools::kUndo);
+    EXPECT_FALSE(tools::selection().active);
+    EXPECT_EQ(s.current_tool, tools::kBox);
+    // Image memory never saw the block: the window shows white again everywhere.
+    for (int y = 16; y < 116; ++y)
+        for (int x = 88; x < 288; ++x) ASSERT_TRUE(tm.display().pixel(x, y)) << x << "," << y;
+    res::release_image_memory();
+}
+
+TEST(FullScreen, FlipsTheModeAndTheCurrentToolStaysHighlighted) {
+    platform::TestMachine tm;
+    open_picture(200, 100);
+    canvas::layout(0);
+    tools::pick_tool(tools::kFill);
+    canvas::full_screen_command(9);
+    EXPECT_EQ(app::state().full_screen, 0xFFFF);
+    EXPECT_EQ(app::state().window.left, 0);
+    canvas::full_screen_command(9);
+    EXPECT_EQ(app::state().full_screen, 0);
+    int highlighted = -1;
+    for (const auto& c : ui::main_window().chain)
+        if (auto* b = std::get_if<ui::IconButton*>(&c); b && (*b)->state) highlighted = tools::palette_tool(*b);
+    EXPECT_EQ(highlighted, tools::kFill);
+    res::release_image_memory();
+}
+
+}  // namespace
