@@ -57,7 +57,7 @@ TEST_F(SelectionTest, CtrlDropsOnlyTheBlackPixels) {
     const canvas::Rect r{40, 40, 55, 47};
     ASSERT_TRUE(tools::create_selection(*canvas::capture(tm.display(), r), r));
     tools::selection().rect = {104, 100, 119, 107};
-    tm.queue("hold ctrl\nwait 100000\n");
+    tm.machine().keyboard.shift = ui::kCtrl;  // held down
     tools::drop_selection();
     EXPECT_FALSE(tm.display().pixel(104, 100)) << "the image's black";
     EXPECT_FALSE(tm.display().pixel(117, 100)) << "the picture's black under the image's white stays";
