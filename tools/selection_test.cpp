@@ -59,9 +59,10 @@ TEST_F(SelectionTest, CtrlDropsOnlyTheBlackPixels) {
     tools::selection().rect = {104, 100, 119, 107};
     tm.machine().keyboard.shift = ui::kCtrl;  // held down
     tools::drop_selection();
-    EXPECT_FALSE(tm.display().pixel(104, 100)) << "the image's black";
-    EXPECT_FALSE(tm.display().pixel(117, 100)) << "the picture's black under the image's white stays";
-    EXPECT_TRUE(tm.display().pixel(113, 100)) << "white under white stays white";
+    // Row 103 is clear of the marquee's edges.
+    EXPECT_FALSE(tm.display().pixel(105, 103)) << "the image's black";
+    EXPECT_FALSE(tm.display().pixel(117, 103)) << "the picture's black under the image's white stays";
+    EXPECT_TRUE(tm.display().pixel(113, 103)) << "white under white stays white";
 }
 
 TEST_F(SelectionTest, DegenerateOrMaskedSelections) {
