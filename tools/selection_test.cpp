@@ -57,7 +57,8 @@ TEST_F(SelectionTest, CtrlDropsOnlyTheBlackPixels) {
     const canvas::Rect r{40, 40, 55, 47};
     ASSERT_TRUE(tools::create_selection(*canvas::capture(tm.display(), r), r));
     tools::selection().rect = {104, 100, 119, 107};
-    tm.machine().keyboard.shift = ui::kCtrl;  // held down
+    ui::shift_state();                        // the script's wait is under way
+    tm.machine().keyboard.shift = ui::kCtrl;  // and Ctrl is held down
     tools::drop_selection();
     // Row 103 is clear of the marquee's edges.
     EXPECT_FALSE(tm.display().pixel(105, 103)) << "the image's black";
