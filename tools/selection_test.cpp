@@ -53,7 +53,7 @@ TEST_F(SelectionTest, DropAfterAMovePutsTheBackgroundBackAndTheImageAtTheNewPlac
 }
 
 TEST_F(SelectionTest, CtrlDropsOnlyTheBlackPixels) {
-    for (int y = 100; y < 108; ++y) tm.display().row(y)[14] = 0x0F;  // 116..119 black at the target
+    for (int y = 100; y < 108; ++y) tm.display().row(y)[14] = 0x0F;  // 112..115 black at the target (0 is black)
     const canvas::Rect r{40, 40, 55, 47};
     ASSERT_TRUE(tools::create_selection(*canvas::capture(tm.display(), r), r));
     tools::selection().rect = {104, 100, 119, 107};
@@ -62,8 +62,8 @@ TEST_F(SelectionTest, CtrlDropsOnlyTheBlackPixels) {
     tools::drop_selection();
     // Row 103 is clear of the marquee's edges.
     EXPECT_FALSE(tm.display().pixel(105, 103)) << "the image's black";
-    EXPECT_FALSE(tm.display().pixel(117, 103)) << "the picture's black under the image's white stays";
-    EXPECT_TRUE(tm.display().pixel(113, 103)) << "white under white stays white";
+    EXPECT_FALSE(tm.display().pixel(113, 103)) << "the picture's black under the image's white stays";
+    EXPECT_TRUE(tm.display().pixel(117, 103)) << "white under white stays white";
 }
 
 TEST_F(SelectionTest, DegenerateOrMaskedSelections) {
