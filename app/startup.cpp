@@ -10,7 +10,7 @@
 #include "app/text_resources.h"
 #include "canvas/screen.h"
 #include "info/banner.h"
-#include "platform/dos_paths.h"
+#include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "resources/image_memory.h"
 #include "resources/loading.h"
@@ -147,7 +147,7 @@ int run_program(std::span<const std::string> args) {
         shut_down_screen();
         return kExitNoResources;
     }
-    s.picture_directory = s.files_directory = with_backslash(platform::dos_current_directory());
+    s.picture_directory = s.files_directory = with_backslash(platform::current_directory());
 
     startup_action(picture_argument(args));
     main_loop();
