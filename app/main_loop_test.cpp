@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "app/menus.h"
-#include "app/quit.h"
 #include "app/state.h"
 #include "platform/test_machine.h"
 #include "ui/menu_bar.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/quit.h"
+#include "documents/commands.h"
 #include "canvas/view.h"
 #include "editors/grid_line.h"
 #include "platform/bytes.h"
@@ -21,8 +21,6 @@ constexpr std::string_view kSeparator = "___________";
 constexpr size_t kTitleOffset = 8;
 constexpr size_t kItemsOffset = 17;
 constexpr size_t kItemSize = 22;
-
-void quit_item(int) { quit_command(); }
 
 constexpr std::array<std::string_view, kFixedMenuCount> kTitles = {" Desk", " File", " Edit", " Extra"};
 
@@ -43,17 +41,17 @@ constexpr FixedItem kFixedItems[] = {
     {kDeskMenu, kOff, kSeparator, nullptr},
     {kDeskMenu, kOn, "About...", nullptr},
 
-    {kFileMenu, kOn, "New \x04" "N", nullptr},
-    {kFileMenu, kOn, "Open \x04" "O", nullptr},
-    {kFileMenu, kOff, "Close \x04" "Z", nullptr},
-    {kFileMenu, kOff, "Save \x04" "S", nullptr},
-    {kFileMenu, kOff, "Save as...", nullptr},
+    {kFileMenu, kOn, "New \x04" "N", documents::new_command},
+    {kFileMenu, kOn, "Open \x04" "O", documents::open_command},
+    {kFileMenu, kOff, "Close \x04" "Z", documents::close_command},
+    {kFileMenu, kOff, "Save \x04" "S", documents::save_command},
+    {kFileMenu, kOff, "Save as...", documents::save_as_command},
     {kFileMenu, kOff, kSeparator, nullptr},
     {kFileMenu, kOff, "Print \x04" "P", nullptr},
     {kFileMenu, kOn, "Get info...", nullptr},
     {kFileMenu, kOn, "File type", nullptr},
     {kFileMenu, kOff, kSeparator, nullptr},
-    {kFileMenu, kOn, "Quit \x04" "Q", quit_item},
+    {kFileMenu, kOn, "Quit \x04" "Q", documents::quit_command},
 
     {kEditMenu, kOff, "Cut \x04" "X", nullptr},
     {kEditMenu, kOff, "Copy \x04" "C", nullptr},

@@ -8,6 +8,8 @@
 #include "app/state.h"
 #include "app/switches.h"
 #include "app/text_resources.h"
+#include "documents/commands.h"
+#include "documents/registry.h"
 #include "canvas/screen.h"
 #include "info/banner.h"
 #include "platform/dos_files.h"
@@ -78,8 +80,15 @@ void shut_down_screen() {
 }
 
 void startup_action(const std::optional<std::string>& picture) {
-    // Opening a picture, New, Open and the About box arrive with their commands.
-    (void)picture;
+    if (picture) {
+        documents::open_named_file(*picture);
+        return;
+    }
+    switch (config().word(Word::StartupAction)) {
+        case 1: documents::new_command(0); break;
+        case 2: documents::open_command(0); break;
+        default: break;  // 3, the About box, arrives with it
+    }
 }
 
 }  // namespace
@@ -132,6 +141,7 @@ int run_program(std::span<const std::string> args) {
     auto consumers = res::standard_consumers(walked, s.patterns, s.brushes);
     consumers.push_back(menu_consumer());
     consumers.push_back(text_consumer());
+    consumers.push_back(documents::driver_consumer());
     res::startup_walk(*s.resource_file, consumers);
     std::move(walked.icons.begin(), walked.icons.end(), s.tool_icons.begin());
     s.about_number = walked.about_number;

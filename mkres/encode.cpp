@@ -1,5 +1,7 @@
 #include "mkres/encode.h"
 
+#include "mkres/driver_module.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -83,6 +85,7 @@ constexpr std::array kKinds{
     Kind{"image", encode_image, "an image block from a .art or .pbm picture (bit 1 = white)"},
     Kind{"ink-image", encode_ink_image, "the same with every data bit inverted (bit 1 = black)"},
     Kind{"raw", encode_raw, "the bytes of the file as they stand"},
+    Kind{"driver", encode_driver_module, "a format-driver module (.so), packed and scrambled"},
 };
 
 }  // namespace

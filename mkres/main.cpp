@@ -1,6 +1,8 @@
 // mkres: the resource compiler.
 //
-//   mkres build MANIFEST OUT               compile a manifest into a resource file
+//   mkres build MANIFEST OUT [NAME=VALUE...]
+//                                          compile a manifest into a resource file;
+//                                          ${NAME} in a source path becomes VALUE
 //   mkres --list FILE                      the description and one line per entry
 //   mkres --extract FILE TYPE NUMBER OUT   one entry's data into a file
 //
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: mkres build MANIFEST OUT\n"
+                 "usage: mkres build MANIFEST OUT [NAME=VALUE...]\n"
                  "       mkres --list FILE\n"
                  "       mkres --extract FILE TYPE NUMBER OUT\n"
                  "kinds of a manifest line:\n");
@@ -51,7 +53,19 @@ std::string printable(res::Type t) {
     return s;
 }
 
-int build(const std::string& manifest_path, const std::string& out_path) {
+// ${NAME} in a source path, from the command line's NAME=VALUE words (the
+// build passes the paths of the driver modules it made).
+std::string substitute(std::string text, const std::vector<std::string>& defines) {
+    for (const std::string& d : defines) {
+        const size_t eq = d.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = "${" + d.substr(0, eq) + "}";
+        for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), d.substr(eq + 1));
+    }
+    return text;
+}
+
+int build(const std::string& manifest_path, const std::string& out_path, const std::vector<std::string>& defines) {
     auto text = platform::read_whole_file(manifest_path);
     if (!text) {
         std::fprintf(stderr, "mkres: cannot read %s\n", manifest_path.c_str());
@@ -70,7 +84,7 @@ int build(const std::string& manifest_path, const std::string& out_path) {
     std::vector<Built> built;
     for (const auto& e : m.entries) {
         const std::string where = manifest_path + ":" + std::to_string(e.line) + ": ";
-        const fs::path path = base / e.source;
+        const fs::path path = base / substitute(e.source, defines);
         auto bytes = platform::read_whole_file(path.string());
         if (!bytes) {
             errors.push_back(where + "cannot read " + path.string());
@@ -186,7 +200,8 @@ int extract(const std::string& path, const std::string& type_text, const std::st
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 3 && args[0] == "build") return build(args[1], args[2]);
+    if (args.size() >= 3 && args[0] == "build")
+        return build(args[1], args[2], std::vector<std::string>(args.begin() + 3, args.end()));
     if (args.size() == 2 && args[0] == "--list") return list(args[1]);
     if (args.size() == 5 && args[0] == "--extract") return extract(args[1], args[2], args[3], args[4]);
     usage();

@@ -4,12 +4,13 @@
 # when the package lists are empty.
 set -euo pipefail
 
-# Build and run: compiler, CMake, Ninja, SDL2, GoogleTest, Google Benchmark.
+# Build and run: compiler, CMake, Ninja, SDL2, libpng (the PNG driver),
+# GoogleTest, Google Benchmark.
 # Tests: netpbm and ImageMagick (peer decoders), Xvfb and xdotool (the real
 # window under test), clang (fuzzing).
 PACKAGES=(
     g++ cmake ninja-build pkg-config
-    libsdl2-dev
+    libsdl2-dev libpng-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     netpbm imagemagick
     xvfb xdotool x11-apps

@@ -356,7 +356,12 @@ void draw_thumb(ScrollBar& s) {
     if (enabled(s.mask)) put_image(s.thumb.left, s.thumb.top, thumb_picture(), canvas::RasterOp::Copy);
 }
 
-void erase_thumb(const ScrollBar& s) { fill_track(inside(s.thumb)); }
+void erase_thumb(const ScrollBar& s) {
+    // Every row (or column) the thumb picture covered, between the bar's frame lines.
+    const int start = thumb_start(s);
+    fill_track(s.vertical ? make_rect(s.x + 1, start, s.x + 14, start + kThumbSize - 1)
+                          : make_rect(start, s.y + 1, start + kThumbSize - 1, s.y + 14));
+}
 
 void track_scroll_bar(ScrollBar& s, uint16_t flags, Point press) {
     if (!enabled(s.mask)) return;

@@ -216,3 +216,24 @@ TEST(Messages, ErrorCodesShowTheirMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScrollBarDrawing, MovingTheThumbLeavesOnlyTrackBehind) {
+    platform::TestMachine tm;
+    ui::Dialog d;
+    d.rect = ui::make_rect(0, 12, 639, 479);
+    ui::ScrollBar s;
+    ui::create(d, s, true, 600, 50, 200, 0, 10, 0);
+    // The track as drawn with the thumb away from row 70: rows repeat 0x33, 0xCC.
+    ui::erase_thumb(s);
+    ui::set_value(s, 5);
+    ui::draw_thumb(s);
+    for (int y = s.track.top + 1; y < 100; ++y)
+        for (int x = 601; x < 615; ++x) {
+            const uint8_t pattern = (y % 2) ? 0xCC : 0x33;
+            ASSERT_EQ(tm.display().pixel(x, y), (pattern & (0x80 >> (x % 8))) != 0) << x << "," << y;
+        }
+}
+
+}  // namespace

@@ -29,7 +29,11 @@ enum Msg : uint8_t {
 // Error codes raised by the program itself (drivers use 1-13).
 enum ErrorCode : uint16_t {
     kErrNone = 0,
+    kErrCreatingFile = 2,
+    kErrFormatResource = 5,
     kErrAllocatingMemory = 7,
+    kErrTooManyColours = 10,
+    kErrBadData = 13,
     kErrImageTooLarge = 0x4000,
     kErrDamagedResourceFile = 0x4001,
     kErrAreaTooLarge = 0x4002,

@@ -1,0 +1,148 @@
+#include "documents/registry.h"
+
+#include <algorithm>
+
+#include "app/config_block.h"
+#include "app/state.h"
+#include "platform/bytes.h"
+#include "platform/dos_files.h"
+#include "platform/heap.h"
+#include "platform/modules.h"
+
+namespace documents {
+namespace {
+
+constexpr size_t kTableOffset = 2;  // in the body
+constexpr size_t kMaxEntries = 11;  // the table ends where the extension begins
+constexpr size_t kExtensionOffset = 46;
+constexpr size_t kDescriptionOffset = 50;
+constexpr size_t kDescriptionField = 64;
+constexpr size_t kRegistryDescription = 24;
+
+// A module in memory: the resource's block (from the heap, as the program
+// counts it) and the shared object the loader made of its code.
+struct LoadedModule {
+    platform::HeapBlock block;
+    platform::Module module;
+    Driver driver;
+};
+
+struct Registry {
+    std::vector<DriverRecord> records;
+    std::vector<std::optional<LoadedModule>> modules;  // beside records
+};
+Registry g_registry;
+
+void register_driver(const res::EntryHeader& e, res::ResourceFile& f) {
+    if (g_registry.records.size() >= kMaxDrivers) return;
+    std::array<uint8_t, 8> magic{};
+    std::array<uint8_t, kDriverHeaderSize> header{};
+    if (!f.read_data(magic) || !le::has_tag(magic, 0, kDriverMagic) || !f.read_data(header)) return;
+    DriverRecord r;
+    r.extension = le::get_text(header, kExtensionOffset, 4).value_or("");
+    r.description = le::get_text(header, kDescriptionOffset, kDescriptionField).value_or("").substr(0, kRegistryDescription);
+    r.resource_number = e.number;
+    g_registry.records.push_back(std::move(r));
+    g_registry.modules.emplace_back();
+}
+
+// The extension a path names: the first three characters after its dot.
+std::string extension_of(std::string_view path) {
+    const platform::DosPath p = platform::split_path(path);
+    return p.extension.size() > 1 ? p.extension.substr(1, 3) : "";
+}
+
+std::optional<platform::HeapBlock> take_block(size_t size) {
+    if (auto b = platform::HeapBlock::allocate(size)) return b;
+    unload_all_drivers();
+    return platform::HeapBlock::allocate(size);
+}
+
+std::optional<LoadedModule> load_module(const DriverRecord& r) {
+    auto& file = app::state().resource_file;
+    if (!file) return std::nullopt;
+    const auto entry = file->find_by_number("IFMT", r.resource_number);
+    if (!entry || entry->size < kDriverCodeOffset) return std::nullopt;
+    auto block = take_block(entry->size);
+    if (!block) return std::nullopt;
+    // The find left the file at the data; taking the block does not move it.
+    std::array<uint8_t, 8> magic{};
+    const std::span<uint8_t> body = block->span().first(entry->size - magic.size());
+    if (!file->read_data(magic) || !le::has_tag(magic, 0, kDriverMagic) || !file->read_data(body)) return std::nullopt;
+    scramble(body, scramble_key());
+
+    const uint16_t count = le::get16(body, 0).value_or(0);
+    if (count < 3 || count > kMaxEntries) return std::nullopt;
+    std::string why;
+    auto module = platform::Module::load(body.subspan(kScrambleStart), why);
+    if (!module) return std::nullopt;
+    const auto* entries = static_cast<const InkmEntry*>(module->symbol(INKM_DRIVER_ENTRIES_SYMBOL));
+    const auto* info = static_cast<const InkmDriverInfo*>(module->symbol(INKM_DRIVER_INFO_SYMBOL));
+    if (!entries || !info) return std::nullopt;
+    // Relocation: each table slot's offset word names the entry it stands for.
+    std::array<InkmEntry, kMaxEntries> slot{};
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint16_t index = le::get16(body, kTableOffset + 4u * i).value_or(0xFFFF);
+        if (index >= info->entry_count) return std::nullopt;
+        slot[i] = entries[index];
+        le::put16(body, kTableOffset + 4u * i + 2, 0);  // the segment word: one address space here
+    }
+    LoadedModule m{std::move(*block), std::move(*module), {}};
+    m.driver.read_header = reinterpret_cast<InkmReadHeader>(slot[0]);
+    m.driver.load_rows = reinterpret_cast<InkmLoadRows>(slot[1]);
+    m.driver.save_rows = reinterpret_cast<InkmSaveRows>(slot[2]);
+    if (count > 3) m.driver.configure = reinterpret_cast<InkmConfigure>(slot[3]);
+    if (m.driver.configure) m.driver.configure(app::config().bytes.data(), app::config().bytes.size());
+    return m;
+}
+
+}  // namespace
+
+bool driver_loaded(size_t index) { return index < g_registry.modules.size() && g_registry.modules[index].has_value(); }
+
+const std::vector<DriverRecord>& drivers() { return g_registry.records; }
+
+void reset_registry() {
+    g_registry.modules.clear();
+    g_registry.records.clear();
+}
+
+res::ConsumerRow driver_consumer() { return {"IFMT", register_driver}; }
+
+const Driver* find_driver(std::string_view path) {
+    const std::string ext = extension_of(path);
+    for (size_t i = 0; i < g_registry.records.size(); ++i) {
+        if (g_registry.records[i].extension.substr(0, 3) != ext || ext.empty()) continue;
+        auto& m = g_registry.modules[i];
+        if (!m) m = load_module(g_registry.records[i]);
+        return m ? &m->driver : nullptr;
+    }
+    return nullptr;
+}
+
+void unload_all_drivers() {
+    for (auto& m : g_registry.modules) m.reset();
+}
+
+void keep_only_driver_for(std::string_view path) {
+    const std::string ext = extension_of(path);
+    for (size_t i = 0; i < g_registry.records.size(); ++i)
+        if (g_registry.records[i].extension != ext) g_registry.modules[i].reset();
+}
+
+bool accept_file_name(std::string_view name) {
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view ext = name.substr(dot + 1);
+    return std::any_of(g_registry.records.begin(), g_registry.records.end(),
+                       [&](const DriverRecord& r) { return r.extension == ext; });
+}
+
+int picture_type_index() {
+    const std::string type = app::config().text(app::kPictureFileType).substr(0, 3);
+    for (size_t i = 0; i < g_registry.records.size(); ++i)
+        if (g_registry.records[i].extension.substr(0, 3) == type) return static_cast<int>(i);
+    return 0;
+}
+
+}  // namespace documents

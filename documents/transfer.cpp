@@ -1,0 +1,174 @@
+#include "documents/transfer.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "app/config_block.h"
+#include "app/state.h"
+#include "documents/registry.h"
+#include "platform/bytes.h"
+#include "platform/dos_files.h"
+#include "resources/image_memory.h"
+#include "ui/dialog.h"
+#include "ui/messages.h"
+
+namespace documents {
+namespace {
+
+constexpr int kMaxPictureSide = 32760;
+constexpr int kBarCells = 20;
+constexpr char kLightShade = '\xB0', kFullBlock = '\xDB';
+constexpr int kMsgWait = 108, kMsgHitEsc = 109;
+
+// The progress window of one load.
+struct Progress {
+    ui::Dialog dialog;
+    ui::StaticText wait, name, bar, esc;
+    std::string file_name, bar_text;
+    uint32_t rows = 0;
+    int drawn = 0;
+    uint32_t height = 1;
+    bool open = false;
+
+    void show(std::string_view display_name) {
+        file_name = std::string(display_name);
+        bar_text.assign(kBarCells, kLightShade);
+        open = dialog.open(ui::make_rect(81, 112, 262, 194));
+        if (!open) return;
+        const ui::Rect& r = dialog.rect;
+        ui::create(dialog, wait, r.left + 8, r.top + 10, ui::message(kMsgWait));
+        ui::create(dialog, name, r.left + 8, r.top + 26, file_name);
+        ui::create(dialog, bar, r.left + 8, r.top + 42, bar_text);
+        ui::create(dialog, esc, r.left + 8, r.top + 58, ui::message(kMsgHitEsc));
+    }
+    // Row r of n delivered: the bar grows in proportion, 20 cells only at 20/21.
+    void draw(uint32_t r) {
+        const int length = progress_cells(r, height);
+        if (length == drawn || !open) return;
+        drawn = length;
+        ui::draw_text(bar.x, bar.y, std::string(static_cast<size_t>(length), kFullBlock));
+    }
+};
+
+uint16_t picture_sink(void* context, const uint8_t* row, uint16_t index) {
+    auto& p = *static_cast<Progress*>(context);
+    p.draw(p.rows);
+    ++p.rows;
+    if (ui::key_waiting() && ui::read_key() == ui::kKeyEsc) return 0;
+    const app::AppState& s = app::state();
+    if (index < s.picture_height) res::store_row(std::span(row, s.row_length()), index);
+    return 1;
+}
+
+const uint8_t* picture_row(void*, uint16_t index) {
+    if (index >= app::state().picture_height) return nullptr;
+    return res::fetch_row(index);
+}
+
+// The bits past the width in each row's last byte become white.
+void whiten_padding(uint16_t width) {
+    const app::AppState& s = app::state();
+    const int pad = (8 - width % 8) % 8;
+    if (pad == 0) return;
+    const auto mask = static_cast<uint8_t>((1u << pad) - 1);
+    std::vector<uint8_t> row(s.row_length());
+    for (int r = 0; r < s.picture_height; ++r) {
+        const uint8_t* src = res::fetch_row(r);
+        if (!src) continue;
+        std::copy_n(src, row.size(), row.begin());
+        row.back() |= mask;
+        res::store_row(row, r);
+    }
+}
+
+std::string display_name(std::string_view dos_path) {
+    const platform::DosPath p = platform::split_path(dos_path);
+    return p.name + p.extension;
+}
+
+}  // namespace
+
+int progress_cells(uint32_t rows, uint32_t height) {
+    if (height == 0) return 0;
+    return static_cast<int>(std::min<uint64_t>(uint64_t{rows} * 21 / height, kBarCells));
+}
+
+ImageInfo picture_info(uint16_t width, uint16_t height) {
+    ImageInfo info{};
+    const auto bpr = static_cast<uint16_t>((width + 7) / 8);
+    le::put16(info, INKM_INFO_WIDTH, width);
+    le::put16(info, INKM_INFO_HEIGHT, height);
+    le::put16(info, INKM_INFO_BYTES_PER_ROW, bpr);
+    le::put16(info, INKM_INFO_BITS_PER_PIXEL, 1);
+    le::put32(info, INKM_INFO_UNPACKED_SIZE, uint32_t{bpr} * height);
+    for (size_t i = 0; i < 3; ++i) info[INKM_INFO_PALETTE + 3 + i] = 0xFF;  // entry 1 white
+    std::string creator = "Inkwellington v .  ";
+    const app::ConfigBlock& c = app::config();
+    creator[15] = static_cast<char>('0' + c.word(app::Word::VersionMajor) % 10);
+    creator[17] = static_cast<char>('0' + c.word(app::Word::VersionMinor) % 10);
+    creator[18] = static_cast<char>(c.word(app::Word::RevisionLetter));
+    le::put_text(info, INKM_INFO_CREATOR, INKM_INFO_CREATOR_SIZE, creator);
+    return info;
+}
+
+uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
+    keep_only_driver_for(dos_path);
+    const Driver* driver = find_driver(dos_path);
+    if (!driver) return ui::kErrFormatResource;
+    const auto host = platform::host_path(dos_path);
+    if (!host || driver->read_header(info.data(), host->c_str()) != 0) return 1;
+    const uint16_t width = le::get16(info, INKM_INFO_WIDTH).value_or(0);
+    const uint16_t height = le::get16(info, INKM_INFO_HEIGHT).value_or(0);
+    if (le::get16(info, INKM_INFO_BITS_PER_PIXEL).value_or(0) > 1) return ui::kErrTooManyColours;
+    if (width > kMaxPictureSide || height > kMaxPictureSide) return ui::kErrImageTooLarge;
+    if (width == 0 || height == 0) return ui::kErrBadData;
+
+    app::AppState& s = app::state();
+    s.picture_width = static_cast<uint16_t>((width + 7) & ~7);
+    s.picture_height = height;
+    const uint32_t size = uint32_t{s.row_length()} * height;
+    if (!res::allocate_image_memory(size, s.row_length(), height, 0,
+                                    app::config().word(app::Word::ConventionalReserve)))
+        return ui::kErrAllocatingMemory;
+
+    ui::busy_pointer();
+    Progress progress;
+    progress.height = height;
+    progress.show(display_name(dos_path));
+    const InkmRowSink sink{picture_sink, &progress};
+    const uint16_t code = driver->load_rows(info.data(), host->c_str(), &sink, INKM_FLAGS_PICTURE);
+    if (code == 0)
+        whiten_padding(width);
+    else
+        res::release_image_memory();
+    progress.dialog.close();
+    ui::arrow_pointer();
+    return code;
+}
+
+uint16_t save_rows_to_file(std::string_view dos_path, ImageInfo& info, const InkmRowSource& source) {
+    namespace fs = std::filesystem;
+    keep_only_driver_for(dos_path);
+    const Driver* driver = find_driver(dos_path);
+    if (!driver) return ui::kErrFormatResource;
+    const auto host = platform::host_path(dos_path);
+    if (!host) return 2;
+    const fs::path target(*host);
+    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".inkm-save");
+    ui::busy_pointer();
+    uint16_t code = driver->save_rows(info.data(), temp.c_str(), &source, INKM_FLAGS_PICTURE);
+    std::error_code ec;
+    if (code == 0) {
+        fs::rename(temp, target, ec);
+        if (ec) code = 4;
+    }
+    if (code != 0) fs::remove(temp, ec);
+    ui::arrow_pointer();
+    return code;
+}
+
+InkmRowSource picture_row_source() { return {picture_row, nullptr}; }
+
+}  // namespace documents

@@ -1,0 +1,51 @@
+#include "mkres/driver_module.h"
+
+#include <string>
+
+#include "documents/scramble.h"
+#include "drivers/sdk/inkm_driver.h"
+#include "platform/bytes.h"
+#include "platform/modules.h"
+
+namespace mkres {
+namespace {
+
+constexpr std::string_view kMagic = "MORWIFMT";
+constexpr size_t kTableOffset = 10, kExtensionOffset = 54, kDescriptionOffset = 58, kCodeOffset = 122;
+constexpr size_t kMaxEntries = 11;
+constexpr size_t kDescriptionField = 64;
+
+}  // namespace
+
+Result<Bytes> pack_driver(std::string_view extension, std::string_view description, uint16_t entry_count,
+                          std::span<const uint8_t> code, std::string_view name) {
+    const std::string where(name);
+    if (extension.size() != 3) return Result<Bytes>::fail(where + ": the extension must be three characters");
+    if (description.size() >= kDescriptionField)
+        return Result<Bytes>::fail(where + ": the description is longer than 63 characters");
+    if (entry_count < 3 || entry_count > kMaxEntries)
+        return Result<Bytes>::fail(where + ": a driver has 3 to 11 entries, not " + std::to_string(entry_count));
+    Bytes out(kCodeOffset + code.size(), 0);
+    std::copy(kMagic.begin(), kMagic.end(), out.begin());
+    le::put16(out, 8, entry_count);
+    for (uint16_t i = 0; i < entry_count; ++i) le::put16(out, kTableOffset + 4u * i, i);  // entry i is slot i
+    le::put_text(out, kExtensionOffset, 4, extension);
+    le::put_text(out, kDescriptionOffset, kDescriptionField, description);
+    std::copy(code.begin(), code.end(), out.begin() + kCodeOffset);
+    documents::scramble(std::span(out).subspan(kMagic.size()), documents::scramble_key());
+    return Result<Bytes>::ok(std::move(out));
+}
+
+Result<Bytes> encode_driver_module(const Source& src) {
+    std::string why;
+    // Our own build output: loading it here reads the extension and the
+    // description it declares.
+    const auto module = platform::Module::load_file(std::filesystem::absolute(src.path).string(), why);
+    if (!module) return Result<Bytes>::fail(src.name + ": not a loadable module: " + why);
+    const auto* info = static_cast<const InkmDriverInfo*>(module->symbol(INKM_DRIVER_INFO_SYMBOL));
+    if (!info || !module->symbol(INKM_DRIVER_ENTRIES_SYMBOL) || !info->extension || !info->description)
+        return Result<Bytes>::fail(src.name + ": no " INKM_DRIVER_INFO_SYMBOL " and " INKM_DRIVER_ENTRIES_SYMBOL);
+    return pack_driver(info->extension, info->description, info->entry_count, src.bytes, src.name);
+}
+
+}  // namespace mkres

@@ -1,0 +1,18 @@
+// Packing a format-driver module (a shared object) as an IFMT resource.
+#pragma once
+
+#include <string_view>
+
+#include "mkres/encode.h"
+
+namespace mkres {
+
+// The resource for a module file: magic, entry table, the extension and
+// description the module declares, then the shared object scrambled.
+Result<Bytes> encode_driver_module(const Source& src);
+
+// The same from the parts (used by the above and by tests).
+Result<Bytes> pack_driver(std::string_view extension, std::string_view description, uint16_t entry_count,
+                          std::span<const uint8_t> code, std::string_view name);
+
+}  // namespace mkres
