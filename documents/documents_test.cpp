@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "app/state.h"
+#include "documents/registry.h"
+#include "documents/transfer.h"
+#include "mkres/driver_module.h"
+#include "platform/bytes.h"
+#include "platform/dos_files.h"
+#include "platform/heap.h"
+#include "platform/test_machine.h"
+#include "resources/image_memory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+Bytes file_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A file of the test driver's format: "INKT", width, height, bits per pixel, rows.
+void write_test_picture(const fs::path& p, uint16_t w, uint16_t h, uint16_t bpp, uint8_t fill) {
+    Bytes b(10 + static_cast<size_t>((w + 7) / 8) * h, fill);
+    std::copy_n("INKT", 4, b.begin());
+    le::put16(b, 4, w);
+    le::put16(b, 6, h);
+    le::put16(b, 8, bpp);
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
+}
+
+class Documents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("inkm_docs_" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+        setenv("INKM_DRIVES", ("C=/;T=" + dir_.string()).c_str(), 1);
+        platform::reset_dos_files();
+        app::reset_state();
+        documents::reset_registry();
+        res::choose_image_memory(1);
+    }
+    void TearDown() override {
+        documents::reset_registry();
+        res::release_image_memory();
+        app::reset_state();
+        unsetenv("INKM_DRIVES");
+        platform::reset_dos_files();
+        fs::remove_all(dir_);
+    }
+
+    // INKM.RES with the given IFMT entries, walked as start-up does.
+    void register_drivers(const std::vector<Bytes>& entries) {
+        const std::string res_path = (dir_ / "INKM.RES").string();
+        ASSERT_TRUE(res::create(res_path, "drivers"));
+        auto f = res::open(res_path);
+        ASSERT_TRUE(f);
+        uint32_t n = 0;
+        for (const auto& e : entries) ASSERT_TRUE(f->add("IFMT", n++, e));
+        app::state().resource_file = std::move(f);
+        const res::ConsumerRow rows[] = {documents::driver_consumer()};
+        res::startup_walk(*app::state().resource_file, rows);
+    }
+    Bytes test_driver(std::string_view description = "Test pictures", std::string_view ext = "TST") {
+        const auto r = mkres::pack_driver(ext, description, 3, file_bytes(TEST_DRIVER_PATH), "test");
+        EXPECT_TRUE(r) << r.error;
+        return r.value.value_or(Bytes{});
+    }
+
+    platform::TestMachine tm;
+    fs::path dir_;
+};
+
+TEST_F(Documents, RegistryTakesDriversFromTheirHeadersInOrder) {
+    Bytes bad = test_driver();
+    bad[0] = 'X';  // wrong magic: skipped
+    std::vector<Bytes> entries{bad, test_driver("First"), test_driver("Second"), test_driver("Other", "OTH")};
+    register_drivers(entries);
+    ASSERT_EQ(documents::drivers().size(), 3u);
+    EXPECT_EQ(documents::drivers()[0].description, "First");
+    EXPECT_EQ(documents::drivers()[0].resource_number, 1u);
+    EXPECT_EQ(documents::drivers()[2].extension, "OTH");
+    EXPECT_FALSE(documents::driver_loaded(0)) << "nothing is loaded before it is needed";
+
+    const struct {
+        const char* name;
+        bool accepted;
+    } names[] = {{"CAT.TST", true}, {"CAT.OTH", true}, {"CAT.PCX", false}, {"CAT", false}, {"A.B.TST", false}};
+    for (const auto& n : names) EXPECT_EQ(documents::accept_file_name(n.name), n.accepted) << n.name;
+
+    // The first of two drivers with one extension serves it, loaded on demand.
+    ASSERT_TRUE(documents::find_driver("T:\\CAT.TST"));
+    EXPECT_TRUE(documents::driver_loaded(0));
+    EXPECT_FALSE(documents::driver_loaded(1));
+    documents::keep_only_driver_for("T:\\CAT.OTH");
+    EXPECT_FALSE(documents::driver_loaded(0));
+    EXPECT_FALSE(documents::find_driver("T:\\CAT.PCX"));
+}
+
+TEST_F(Documents, AtMostTwentyDrivers) {
+    register_drivers(std::vector<Bytes>(22, test_driver()));
+    EXPECT_EQ(documents::drivers().size(), 20u);
+}
+
+TEST_F(Documents, LoadingAPictureFile) {
+    register_drivers({test_driver()});
+    ASSERT_TRUE(documents::find_driver("T:\\X.TST"));  // the module's block is the driver's, not the picture's
+    const size_t heap_before = platform::heap_free();
+    const struct {
+        const char* what;
+        uint16_t w, h, bpp;
+        uint16_t code;
+    } cases[] = {
+        {"24 bits per pixel", 16, 16, 24, 10},
+        {"32761 rows", 16, 32761, 1, 0x4000},
+        {"32761 columns", 32761, 1, 1, 0x4000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_test_picture(dir_ / "BIG.TST", c.w, c.h, c.bpp, 0x00);
+        documents::ImageInfo info{};
+        EXPECT_EQ(documents::load_picture_file(info, "T:\\BIG.TST"), c.code);
+        EXPECT_EQ(platform::heap_free(), heap_before) << "refused before image memory is taken";
+    }
+    documents::ImageInfo info{};
+    EXPECT_EQ(documents::load_picture_file(info, "T:\\NONE.PCX"), 5) << "no driver for the extension";
+    EXPECT_EQ(documents::load_picture_file(info, "T:\\NONE.TST"), 1) << "no such file";
+
+    // One pixel wide, all black: an 8-wide picture whose 7 right-hand columns are white.
+    write_test_picture(dir_ / "THIN.TST", 1, 3, 1, 0x00);
+    tm.queue("wait 100000\n");
+    ASSERT_EQ(documents::load_picture_file(info, "T:\\THIN.TST"), 0);
+    EXPECT_EQ(app::state().picture_width, 8);
+    EXPECT_EQ(app::state().picture_height, 3);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(res::fetch_row(r)[0], 0x7F) << r;
+}
+
+TEST_F(Documents, EscDuringALoadLeavesNoPictureAndNoImageMemory) {
+    register_drivers({test_driver()});
+    write_test_picture(dir_ / "TALL.TST", 64, 2000, 1, 0xAA);
+    ASSERT_TRUE(documents::find_driver("T:\\X.TST"));
+    const size_t heap_before = platform::heap_free();
+    tm.queue("key Esc\nwait 100000\n");
+    documents::ImageInfo info{};
+    EXPECT_EQ(documents::load_picture_file(info, "T:\\TALL.TST"), 6);
+    EXPECT_EQ(platform::heap_free(), heap_before);
+    EXPECT_FALSE(res::fetch_row(0));
+}
+
+TEST(Progress, TheBarShowsTwentyCellsOnlyAtTwentyTwentyFirsts) {
+    const struct {
+        uint32_t rows, height;
+        int cells;
+    } cases[] = {{0, 480, 0}, {23, 480, 1}, {22, 480, 0}, {457, 480, 19}, {458, 480, 20}, {480, 480, 20},
+                 {31199, 32760, 19}, {31200, 32760, 20}, {1, 1, 20}, {0, 1, 0}};
+    for (const auto& c : cases) EXPECT_EQ(documents::progress_cells(c.rows, c.height), c.cells) << c.rows << "/" << c.height;
+}
+
+TEST_F(Documents, AFailedSaveLeavesThePreviousFile) {
+    register_drivers({test_driver()});
+    write_test_picture(dir_ / "PIC.TST", 8, 4, 1, 0x55);
+    write_test_picture(dir_ / "FAIL.TST", 8, 4, 1, 0x55);
+    const Bytes before = file_bytes(dir_ / "FAIL.TST");
+    const Bytes row(1, 0xF0);
+    const InkmRowSource source{[](void* ctx, uint16_t i) -> const uint8_t* {
+                                   return i < 4 ? static_cast<const Bytes*>(ctx)->data() : nullptr;
+                               },
+                               const_cast<Bytes*>(&row)};
+    documents::ImageInfo info = documents::picture_info(8, 4);
+    tm.queue("wait 100000\n");
+    EXPECT_EQ(documents::save_rows_to_file("T:\\FAIL.TST", info, source), 4);
+    EXPECT_EQ(file_bytes(dir_ / "FAIL.TST"), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3) << "no file left beside it";
+
+    EXPECT_EQ(documents::save_rows_to_file("T:\\PIC.TST", info, source), 0);
+    const Bytes saved = file_bytes(dir_ / "PIC.TST");
+    ASSERT_EQ(saved.size(), 14u);
+    EXPECT_EQ(saved[10], 0xF0);
+}
+
+TEST(PictureInfo, CarriesTheSizesThePaletteAndTheCreator) {
+    platform::TestMachine tm;
+    const documents::ImageInfo info = documents::picture_info(640, 480);
+    EXPECT_EQ(le::get16(info, INKM_INFO_BYTES_PER_ROW), 80);
+    EXPECT_EQ(le::get32(info, INKM_INFO_UNPACKED_SIZE), 80u * 480);
+    EXPECT_EQ(le::get_text(info, INKM_INFO_CREATOR, INKM_INFO_CREATOR_SIZE), "Inkwellington v3.0i");
+    EXPECT_EQ(info[INKM_INFO_PALETTE + 2], 0);
+    EXPECT_EQ(info[INKM_INFO_PALETTE + 3], 0xFF);
+}
+
+}  // namespace
