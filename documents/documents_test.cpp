@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/state.h"
+#include "documents/commands.h"
 #include "documents/registry.h"
 #include "documents/transfer.h"
 #include "mkres/driver_module.h"
@@ -192,6 +193,31 @@ TEST(PictureInfo, CarriesTheSizesThePaletteAndTheCreator) {
     EXPECT_EQ(le::get_text(info, INKM_INFO_CREATOR, INKM_INFO_CREATOR_SIZE), "Inkwellington v3.0i");
     EXPECT_EQ(info[INKM_INFO_PALETTE + 2], 0);
     EXPECT_EQ(info[INKM_INFO_PALETTE + 3], 0xFF);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NewPicture, SizesAsTypedWithTheWidthRaisedToEight) {
+    const struct {
+        const char* w;
+        const char* h;
+        int width, height;  // 0: "Illegal size values"
+    } cases[] = {
+        {"25", "32", 32, 32}, {"24", "32", 0, 0}, {"32", "31", 0, 0}, {"32752", "32759", 32752, 32759},
+        {"32753", "100", 0, 0},  // raises to 32760
+        {"65536", "100", 0, 0},  // taken in full, not its low 16 bits
+        {"", "100", 0, 0},       {"640", "480", 640, 480},
+    };
+    for (const auto& c : cases) {
+        const auto size = documents::new_picture_size(c.w, c.h);
+        EXPECT_EQ(size.has_value(), c.width != 0) << c.w << " x " << c.h;
+        if (size) {
+            EXPECT_EQ(size->width, c.width);
+            EXPECT_EQ(size->height, c.height);
+        }
+    }
 }
 
 }  // namespace
