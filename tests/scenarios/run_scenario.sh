@@ -9,6 +9,8 @@
 #   #: resources none        no INKM.RES in the program's directory
 #   #: resources MANIFEST    INKM.RES built by mkres from fixtures/MANIFEST
 #   #: args ARG...           command-line arguments
+#   #: sh COMMAND            run in the work directory before the program
+#                            (to make the files a scenario opens)
 #   #? exit N                the exit status must be N
 #   #? stdout TEXT           a line of the program's output must be TEXT
 #   #? log TEXT              a line of the log must be TEXT
@@ -24,12 +26,13 @@ trap 'rm -rf "$work"' EXIT
 fail=0
 failed() { echo "FAIL: $*"; fail=1; }
 
-envs=() args=() resources=default
+envs=() args=() resources=default setup=()
 while IFS= read -r line; do
     case "$line" in
         "#: env "*) envs+=("${line#\#: env }") ;;
         "#: args "*) read -r -a a <<<"${line#\#: args }"; args+=("${a[@]}") ;;
         "#: resources "*) resources=${line#\#: resources } ;;
+        "#: sh "*) setup+=("${line#\#: sh }") ;;
     esac
 done <"$scenario"
 
@@ -40,6 +43,7 @@ case "$resources" in
 esac
 
 cd "$work"
+for cmd in "${setup[@]}"; do bash -c "$cmd" || { echo "FAIL: setup: $cmd"; exit 1; }; done
 env INKM_HOST="script:$scenario" INKM_LOG="$work/log" "${envs[@]}" "$inkm" "${args[@]}" \
     >"$work/stdout" 2>"$work/stderr"
 status=$?
