@@ -91,9 +91,9 @@ typedef struct InkmDriverInfo {
 
 #define INKM_DRIVER_INFO_SYMBOL "inkm_driver_info"
 #define INKM_DRIVER_ENTRIES_SYMBOL "inkm_driver_entries"
-/* A driver defines them as:
- *   INKM_DRIVER_EXPORT extern const InkmDriverInfo inkm_driver_info;
- *   INKM_DRIVER_EXPORT extern const InkmEntry inkm_driver_entries[];  */
+/* A driver defines them as (in C++, the attribute after extern "C"):
+ *   extern "C" INKM_DRIVER_EXPORT const InkmDriverInfo inkm_driver_info = {...};
+ *   extern "C" INKM_DRIVER_EXPORT const InkmEntry inkm_driver_entries[] = {...};  */
 
 /* The one service the program offers its drivers: nonzero while a key is
  * waiting (a long load or save may look, and stop when the sink says so). */
