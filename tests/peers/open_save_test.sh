@@ -30,7 +30,7 @@ decode() {  # FORMAT FILE
 
 rows=(
     "netpbm PCX|ppmtopcx src.pbm"
-    "imagemagick PCX|/usr/bin/convert src.pbm PCX:-"
+    "imagemagick PCX|pamtogif src.pbm | /usr/bin/convert gif:- PCX:-"  # a two-colour picture gives 1-bit PCX
     "netpbm PNG|pnmtopng src.pbm"
     "imagemagick PNG|/usr/bin/convert src.pbm PNG:-"
     "imagemagick-palette PNG|/usr/bin/convert src.pbm -type Palette PNG8:-"
