@@ -1,8 +1,8 @@
 #include "platform/modules.h"
 
 #include <dlfcn.h>
-#include <sys/mman.h>
-#include <unistd.h>
+
+#include "platform/memory_file.h"
 
 namespace platform {
 
@@ -26,24 +26,12 @@ std::optional<Module> Module::load_file(const std::string& path, std::string& wh
 }
 
 std::optional<Module> Module::load(std::span<const uint8_t> elf, std::string& why) {
-    const int fd = memfd_create("inkm-driver", MFD_CLOEXEC);
-    if (fd < 0) {
-        why = "no in-memory file";
+    const MemoryFile file(elf);
+    if (!file.ok()) {
+        why = "no in-memory file for the module";
         return std::nullopt;
     }
-    size_t done = 0;
-    while (done < elf.size()) {
-        const ssize_t n = ::write(fd, elf.data() + done, elf.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    std::optional<Module> m;
-    if (done == elf.size())
-        m = load_file("/proc/self/fd/" + std::to_string(fd), why);
-    else
-        why = "cannot write the module";
-    ::close(fd);  // the loader keeps its own mapping
-    return m;
+    return load_file(file.path(), why);  // the loader keeps its own mapping
 }
 
 void* Module::symbol(const char* name) const { return handle_ && handle_->dl ? dlsym(handle_->dl, name) : nullptr; }

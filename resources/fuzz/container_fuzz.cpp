@@ -5,8 +5,6 @@
 // read operation runs on it and its answers are checked against a separate
 // in-memory walk of the same bytes; add and delete then run on it too, and the
 // file afterwards is checked byte for byte against what they must have done.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,47 +16,14 @@
 
 #include "platform/bytes.h"
 #include "platform/files.h"
+#include "platform/memory_file.h"
 #include "resources/container.h"
+#include "tests/fuzz/fuzz_check.h"
 
-#define FUZZ_CHECK(cond)                                                              \
-    do {                                                                              \
-        if (!(cond)) {                                                                \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                             \
-        }                                                                             \
-    } while (0)
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class MemFile {
-public:
-    explicit MemFile(std::span<const uint8_t> bytes)
-        : fd_(memfd_create("inkm_container_fuzz", MFD_CLOEXEC)) {
-        size_t done = 0;
-        while (fd_ >= 0 && done < bytes.size()) {
-            ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) {
-                ::close(fd_);
-                fd_ = -1;
-            } else {
-                done += static_cast<size_t>(n);
-            }
-        }
-    }
-    MemFile(const MemFile&) = delete;
-    MemFile& operator=(const MemFile&) = delete;
-    ~MemFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool ok() const { return fd_ >= 0; }
-    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-    Bytes contents() const { return platform::read_whole_file(path()).value_or(Bytes{}); }
-
-private:
-    int fd_;
-};
 
 struct ModelEntry {
     res::EntryHeader header;
@@ -141,7 +106,7 @@ void check_removed(const Bytes& before, const Bytes& after, const ModelEntry& go
 }
 
 void run(std::span<const uint8_t> input) {
-    MemFile mem(input);
+    platform::MemoryFile mem(input);
     if (!mem.ok()) return;
     auto opened = res::open(mem.path());
     FUZZ_CHECK(opened.has_value() ==
@@ -217,7 +182,7 @@ void run(std::span<const uint8_t> input) {
     const bool added = f.add(t, free_number, payload);
     FUZZ_CHECK(added == (model.whole && model.count < 0xFFFF));
     if (added) {
-        const Bytes after_add = mem.contents();
+        const Bytes after_add = platform::read_whole_file(mem.path()).value_or(Bytes{});
         FUZZ_CHECK(after_add.size() ==
                    std::max(input.size(), model.chain_end + res::kEntryHeaderSize + payload.size()));
         FUZZ_CHECK(std::equal(input.begin() + res::kHeaderSize,
@@ -229,16 +194,16 @@ void run(std::span<const uint8_t> input) {
         const ModelEntry last{{t, free_number, static_cast<uint16_t>(payload.size())},
                               model.chain_end};
         FUZZ_CHECK(f.remove(t, free_number));
-        check_removed(after_add, mem.contents(), last);
+        check_removed(after_add, platform::read_whole_file(mem.path()).value_or(Bytes{}), last);
         FUZZ_CHECK(f.count(t) == model.count_of(t));
     }
     if (!model.intact.empty()) {
         // Deleting works up to the damage: the walk stops at the entry.
         const ModelEntry& gone = model.intact[0];
-        const Bytes before = mem.contents();
+        const Bytes before = platform::read_whole_file(mem.path()).value_or(Bytes{});
         const Model now(before);
         FUZZ_CHECK(f.remove(gone.header.type, gone.header.number));
-        check_removed(before, mem.contents(), *now.by_number(gone.header.type, gone.header.number));
+        check_removed(before, platform::read_whole_file(mem.path()).value_or(Bytes{}), *now.by_number(gone.header.type, gone.header.number));
     }
 }
 

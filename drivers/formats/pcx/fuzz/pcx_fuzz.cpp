@@ -5,8 +5,6 @@
 // rows of; a load delivers every row once, in order, or stops with an error
 // code of the table; a sink that answers 0 stops the load with code 6; and a
 // loaded picture saved and loaded again gives back the same rows.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -16,46 +14,14 @@
 
 #include "drivers/formats/pcx/codec.h"
 #include "platform/bytes.h"
+#include "platform/memory_file.h"
+#include "tests/fuzz/fuzz_check.h"
 
-#define FUZZ_CHECK(cond)                                                                  \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                                 \
-        }                                                                                 \
-    } while (0)
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Record = std::array<uint8_t, INKM_INFO_SIZE>;
-
-class MemFile {
-  public:
-    explicit MemFile(std::span<const uint8_t> bytes)
-        : fd_(memfd_create("inkm_pcx_fuzz", MFD_CLOEXEC)) {
-        size_t done = 0;
-        while (fd_ >= 0 && done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) {
-                ::close(fd_);
-                fd_ = -1;
-            } else {
-                done += static_cast<size_t>(n);
-            }
-        }
-    }
-    MemFile(const MemFile&) = delete;
-    MemFile& operator=(const MemFile&) = delete;
-    ~MemFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool ok() const { return fd_ >= 0; }
-    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
-  private:
-    int fd_;
-};
 
 // Keeps the rows it is given while they stay small; can stop at a row.
 struct Sink {
@@ -87,7 +53,7 @@ bool is_table_code(uint16_t c) {
 }
 
 void run(std::span<const uint8_t> input) {
-    MemFile mem(input);
+    platform::MemoryFile mem(input);
     if (!mem.ok()) return;
     const std::string path = mem.path();
     Record info{};
@@ -132,7 +98,7 @@ void run(std::span<const uint8_t> input) {
 
     // Saved and loaded again: the same rows.
     if (!sink.keep) return;
-    MemFile out(std::span<const uint8_t>{});
+    platform::MemoryFile out(std::span<const uint8_t>{});
     if (!out.ok()) return;
     Source src{&sink.rows};
     const InkmRowSource source{&Source::get, &src};

@@ -4,8 +4,6 @@
 // The record must describe what the rows then are (count, order, padding
 // white); a decoded picture must also stop on the sink's word, and survive
 // save rows and a second load unchanged.
-#include <sys/mman.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,44 +15,13 @@
 
 #include "drivers/formats/png/codec.h"
 #include "platform/bytes.h"
+#include "platform/memory_file.h"
+#include "tests/fuzz/fuzz_check.h"
 
-#define FUZZ_CHECK(cond)                                                                  \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                                 \
-        }                                                                                 \
-    } while (0)
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class MemFile {
-public:
-    explicit MemFile(std::span<const uint8_t> bytes) : fd_(memfd_create("inkm_png_fuzz", MFD_CLOEXEC)) {
-        size_t done = 0;
-        while (fd_ >= 0 && done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) {
-                ::close(fd_);
-                fd_ = -1;
-            } else {
-                done += static_cast<size_t>(n);
-            }
-        }
-    }
-    MemFile(const MemFile&) = delete;
-    MemFile& operator=(const MemFile&) = delete;
-    ~MemFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool ok() const { return fd_ >= 0; }
-    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
-private:
-    int fd_;
-};
 
 // Decoded pictures up to this size are kept for the round trip.
 constexpr size_t kKeepLimit = 1 << 20;
@@ -86,7 +53,7 @@ const uint8_t* serve(void* ctx, uint16_t index) {
 }
 
 void run(std::span<const uint8_t> input) {
-    MemFile mem(input);
+    platform::MemoryFile mem(input);
     if (!mem.ok()) return;
     const std::string path = mem.path();
     uint8_t info[INKM_INFO_SIZE];
@@ -127,7 +94,7 @@ void run(std::span<const uint8_t> input) {
                stopped.count == 1);
 
     if (!sink.keep) return;
-    MemFile saved({});
+    platform::MemoryFile saved({});
     if (!saved.ok()) return;
     const std::string saved_path = saved.path();
     InkmRowSource source{serve, &sink.rows};
