@@ -22,31 +22,27 @@ rm grey.pbm white.pbm
 measure() {  # LABEL COMMAND...  -> "label seconds peak_kb"
     local label=$1; shift
     /usr/bin/time -f "%e %M" -o t.txt "$@" >/dev/null 2>&1 || true
-    read -r secs kb < t.txt
+    read -r secs kb < <(tail -n 1 t.txt)
     printf '%-28s %8.2f s %9d KB\n' "$label" "$secs" "$kb"
     echo "$label $secs $kb" >> results.txt
 }
 
-run_inkm() {  # SCRIPT ARGS...
-    local script=$1; shift
-    env INKM_HOST="script:$script" "$inkm" "$@"
-}
 
-printf 'wait 1\n' > open.script
-printf 'wait 1\nkey Alt+S\nwait 10\nkey Enter\nwait 100\n' > save.script
+printf 'wait 40000\n' > open.script  # the load polls the keyboard once a row
+printf 'wait 40000\nkey Alt+S\nwait 10\nkey Enter\nwait 100\n' > save.script
 
 for fmt in pcx png; do
     FMT=$(echo $fmt | tr a-z A-Z)
     case $fmt in
-        pcx) pbmtopcx big.pbm > BIG.$FMT ;;
+        pcx) ppmtopcx big.pbm > BIG.$FMT 2>/dev/null ;;
         png) pnmtopng big.pbm > BIG.$FMT ;;
     esac
-    measure "inkm open $fmt" run_inkm open.script BIG.$FMT
-    measure "inkm open+save $fmt" run_inkm save.script BIG.$FMT
+    measure "inkm open $fmt" env INKM_HOST=script:open.script "$inkm" BIG.$FMT
+    measure "inkm open+save $fmt" env INKM_HOST=script:save.script "$inkm" BIG.$FMT
     case $fmt in
         pcx)
             measure "netpbm decode pcx" sh -c "pcxtoppm BIG.PCX > out.ppm"
-            measure "netpbm encode pcx" sh -c "pbmtopcx big.pbm > out.pcx" ;;
+            measure "netpbm encode pcx" sh -c "ppmtopcx big.pbm > out.pcx 2>/dev/null" ;;
         png)
             measure "netpbm decode png" sh -c "pngtopam BIG.PNG > out.pam"
             measure "netpbm encode png" sh -c "pnmtopng big.pbm > out.png" ;;

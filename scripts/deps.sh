@@ -4,16 +4,16 @@
 # when the package lists are empty.
 set -euo pipefail
 
-# Build and run: compiler, CMake, Ninja, SDL2, libpng (the PNG driver),
+# Build and run: compiler, CMake, Ninja, SDL2, libpng, libtiff and giflib (drivers),
 # GoogleTest, Google Benchmark.
 # Tests: netpbm and ImageMagick (peer decoders), Xvfb and xdotool (the real
 # window under test), clang (fuzzing).
 PACKAGES=(
     g++ cmake ninja-build pkg-config
-    libsdl2-dev libpng-dev
+    libsdl2-dev libpng-dev libtiff-dev libgif-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     netpbm imagemagick
-    xvfb xdotool x11-apps
+    xvfb xdotool x11-apps time
     clang libclang-rt-14-dev
 )
 
