@@ -13,18 +13,20 @@ cp "$build/dist/INKM.RES" "$work/"
 cd "$work"
 W=32752 H=32759
 
-# The picture: a few bands of pattern, so run-length coding has work to do.
-pbmmake -gray $W $H > grey.pbm
-pbmmake -white $W 4000 > white.pbm
-pnmcat -tb grey.pbm white.pbm | pamcut -height $H > big.pbm
-rm grey.pbm white.pbm
+# The picture: a grey dither, so run-length coding has work to do.
+pbmmake -gray $W $H > big.pbm
 
-measure() {  # LABEL COMMAND...  -> "label seconds peak_kb"
+measure() {  # LABEL COMMAND...  -> "label seconds peak_kb"; a failed peer is marked
     local label=$1; shift
-    /usr/bin/time -f "%e %M" -o t.txt "$@" >/dev/null 2>&1 || true
+    local status=0
+    /usr/bin/time -f "%e %M" -o t.txt "$@" >/dev/null 2>err.txt || status=$?
     read -r secs kb < <(tail -n 1 t.txt)
-    printf '%-28s %8.2f s %9d KB\n' "$label" "$secs" "$kb"
-    echo "$label $secs $kb" >> results.txt
+    local note=""
+    # The program ends with 3 when its script is used up; anything else failed.
+    if [ $status -ne 0 ] && [ $status -ne 3 ]; then note="  FAILED: $(head -c 80 err.txt | tr '\n' ' ')"; fi
+    printf '%-28s %8.2f s %9d KB%s\n' "$label" "$secs" "$kb" "$note"
+    [ -z "$note" ] && echo "$label $secs $kb" >> results.txt
+    return 0
 }
 
 
@@ -60,9 +62,10 @@ awk '
         for (i in F) {
             f = F[i]
             open = t["inkm open " f]; save = t["inkm open+save " f] - open
-            printf "  %s open vs netpbm decode      %.2f\n", f, open / t["netpbm decode " f]
-            printf "  %s open vs imagemagick decode %.2f\n", f, open / t["imagemagick decode " f]
-            printf "  %s save vs netpbm encode      %.2f\n", f, save / t["netpbm encode " f]
-            printf "  %s save vs imagemagick encode %.2f\n", f, save / t["imagemagick encode " f]
+            split("netpbm imagemagick", P, " ")
+            for (j in P) {
+                if (t[P[j] " decode " f] > 0) printf "  %s open vs %s decode %.2f\n", f, P[j], open / t[P[j] " decode " f]
+                if (t[P[j] " encode " f] > 0) printf "  %s save vs %s encode %.2f\n", f, P[j], save / t[P[j] " encode " f]
+            }
         }
     }' results.txt
