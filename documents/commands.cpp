@@ -139,7 +139,7 @@ void take_down_picture() {
     s.row_buffer.reset();
     s.picture_open = false;
     picture_menu_states(false);
-    if (s.current_tool >= 0) tools::tools_menu().items[static_cast<size_t>(s.current_tool)].cell->selected = 0;
+    tools::clear_tool_marks();
     s.current_tool = app::kNoTool;
     s.previous_tool = 0;
     tools::selection() = tools::Selection{};

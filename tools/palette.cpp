@@ -78,6 +78,11 @@ void build_tools_menu() {
     }
 }
 
+void clear_tool_marks() {
+    for (auto& b : g_palette.buttons) b.state = 0;
+    for (auto& c : g_palette.cells) c.selected = 0;
+}
+
 void set_pick_hook(PickHook hook) { g_palette.pick_hook = hook; }
 
 void pick_tool(int n) {

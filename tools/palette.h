@@ -27,6 +27,9 @@ int palette_tool(const ui::IconButton* button);
 ui::Menu& tools_menu();
 void build_tools_menu();
 
+// No tool marked in the palette or the Tools menu (the picture went).
+void clear_tool_marks();
+
 // Makes tool n current (only while a picture is open): drops the floating
 // selection, moves the highlight and the check mark. Undo is momentary: it
 // renders the window from image memory, then the previous tool is picked
