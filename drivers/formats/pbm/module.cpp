@@ -1,0 +1,18 @@
+// The PBM format driver module: the codec behind the driver entry table.
+#include "drivers/formats/pbm/codec.h"
+#include "drivers/sdk/inkm_driver.h"
+
+extern "C" {
+
+INKM_DRIVER_EXPORT extern const InkmDriverInfo inkm_driver_info;
+INKM_DRIVER_EXPORT extern const InkmEntry inkm_driver_entries[];
+
+const InkmDriverInfo inkm_driver_info = {"PBM", "Portable bitmap (PBM)", 3};
+
+const InkmEntry inkm_driver_entries[] = {
+    reinterpret_cast<InkmEntry>(static_cast<InkmReadHeader>(&pbm::read_header)),
+    reinterpret_cast<InkmEntry>(static_cast<InkmLoadRows>(&pbm::load_rows)),
+    reinterpret_cast<InkmEntry>(static_cast<InkmSaveRows>(&pbm::save_rows)),
+};
+
+}  // extern "C"

@@ -1,0 +1,12 @@
+// The built PBM module, loaded as the program loads a driver: its size, its
+// symbols and information, and a save, read header and load through the
+// entry table.
+#include <gtest/gtest.h>
+
+#include "drivers/formats/pbm/tests/bitmap_support.h"
+
+namespace {
+
+TEST(PbmModule, LoadsAndServesItsEntries) { bitmap_test::check_module(PBM_MODULE_PATH, "PBM", "PIC.PBM"); }
+
+}  // namespace
