@@ -5,7 +5,7 @@
 # Prints wall seconds and peak memory per step, and our time over each peer's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 inkm=$build/dist/inkm
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -62,6 +62,7 @@ awk '
         for (i in F) {
             f = F[i]
             open = t["inkm open " f]; save = t["inkm open+save " f] - open
+            if (open <= 0) continue
             split("netpbm imagemagick", P, " ")
             for (j in P) {
                 if (t[P[j] " decode " f] > 0) printf "  %s open vs %s decode %.2f\n", f, P[j], open / t[P[j] " decode " f]
