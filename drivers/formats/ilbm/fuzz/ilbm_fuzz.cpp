@@ -1,0 +1,164 @@
+// Fuzz target for the ILBM driver: any bytes a user could hand the program
+// as a .LBM or .IFF file, through read header and load rows as the program
+// calls them.
+//
+// Checks: a header that succeeds describes a picture the program can hold
+// rows of; a deeper picture is refused with 10 before any row; a load
+// delivers every row once, in order, with white padding, or stops with an
+// error code of the table; a sink that answers 0 stops the load with code
+// 6; and a loaded picture saved (packed and not) and loaded again gives
+// back the same rows.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "drivers/formats/ilbm/codec.h"
+#include "platform/bytes.h"
+
+#define FUZZ_CHECK(cond)                                                                  \
+    do {                                                                                  \
+        if (!(cond)) {                                                                    \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            std::abort();                                                                 \
+        }                                                                                 \
+    } while (0)
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Record = std::array<uint8_t, INKM_INFO_SIZE>;
+
+class MemFile {
+  public:
+    explicit MemFile(std::span<const uint8_t> bytes)
+        : fd_(memfd_create("inkm_ilbm_fuzz", MFD_CLOEXEC)) {
+        size_t done = 0;
+        while (fd_ >= 0 && done < bytes.size()) {
+            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) {
+                ::close(fd_);
+                fd_ = -1;
+            } else {
+                done += static_cast<size_t>(n);
+            }
+        }
+    }
+    MemFile(const MemFile&) = delete;
+    MemFile& operator=(const MemFile&) = delete;
+    ~MemFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+  private:
+    int fd_;
+};
+
+struct Sink {
+    size_t row_size = 0;
+    uint32_t next = 0;
+    long stop_at = -1;
+    bool keep = true;
+    std::vector<Bytes> rows;
+
+    static uint16_t put(void* context, const uint8_t* row, uint16_t index) {
+        auto* self = static_cast<Sink*>(context);
+        FUZZ_CHECK(index == self->next);
+        ++self->next;
+        if (self->keep) self->rows.emplace_back(row, row + self->row_size);
+        return self->stop_at == index ? 0 : 1;
+    }
+};
+
+struct Source {
+    const std::vector<Bytes>* rows;
+    static const uint8_t* get(void* context, uint16_t index) {
+        auto* self = static_cast<Source*>(context);
+        return index < self->rows->size() ? (*self->rows)[index].data() : nullptr;
+    }
+};
+
+bool is_table_code(uint16_t c) {
+    return c >= 1 && c <= 13;
+}
+
+void run(std::span<const uint8_t> input) {
+    MemFile mem(input);
+    if (!mem.ok()) return;
+    const std::string path = mem.path();
+    Record info{};
+    const uint16_t header = ilbm::read_header(info.data(), path.c_str());
+    if (header != INKM_OK) {
+        FUZZ_CHECK(is_table_code(header));
+        return;
+    }
+    const uint16_t width = *le::get16(info, INKM_INFO_WIDTH);
+    const uint16_t height = *le::get16(info, INKM_INFO_HEIGHT);
+    const uint16_t bpr = *le::get16(info, INKM_INFO_BYTES_PER_ROW);
+    FUZZ_CHECK(width > 0 && height > 0 && bpr == (width + 7u) / 8u);
+    FUZZ_CHECK(*le::get32(info, INKM_INFO_UNPACKED_SIZE) == uint32_t{bpr} * height);
+    const uint16_t depth = *le::get16(info, INKM_INFO_BITS_PER_PIXEL);
+
+    Sink sink;
+    sink.row_size = bpr;
+    sink.keep = size_t{bpr} * height <= (1u << 20);
+    const InkmRowSink s{&Sink::put, &sink};
+    const uint16_t code = ilbm::load_rows(info.data(), path.c_str(), &s, INKM_FLAGS_PICTURE);
+    if (depth != 1) {
+        FUZZ_CHECK(code == INKM_ERR_TOO_MANY_COLOURS && sink.next == 0);
+        return;
+    }
+    FUZZ_CHECK(code == INKM_OK || is_table_code(code));
+    if (code != INKM_OK) return;
+    FUZZ_CHECK(sink.next == height);
+    // Bits right of the width are white.
+    const auto pad = static_cast<uint8_t>(width % 8 ? 0xFF >> (width % 8) : 0);
+    for (const auto& row : sink.rows) FUZZ_CHECK((row.back() & pad) == pad);
+
+    // Stopping halfway.
+    Sink stopping;
+    stopping.row_size = bpr;
+    stopping.keep = false;
+    stopping.stop_at = height / 2;
+    const InkmRowSink s2{&Sink::put, &stopping};
+    FUZZ_CHECK(ilbm::load_rows(info.data(), path.c_str(), &s2, INKM_FLAGS_PICTURE) ==
+               INKM_ERR_CANCELLED);
+    FUZZ_CHECK(stopping.next == uint32_t{height} / 2 + 1);
+
+    // Saved, packed and not, and loaded again: the same rows.
+    if (!sink.keep) return;
+    for (const uint16_t option : std::array<uint16_t, 2>{0, 1}) {
+        std::array<uint8_t, 239> block{};
+        le::put16(block, ilbm::kConfigIlbmOption, option);
+        ilbm::configure(block.data(), block.size());
+        MemFile out(std::span<const uint8_t>{});
+        if (!out.ok()) return;
+        Source src{&sink.rows};
+        const InkmRowSource source{&Source::get, &src};
+        FUZZ_CHECK(ilbm::save_rows(info.data(), out.path().c_str(), &source, INKM_FLAGS_PICTURE) ==
+                   INKM_OK);
+        Record again{};
+        FUZZ_CHECK(ilbm::read_header(again.data(), out.path().c_str()) == INKM_OK);
+        FUZZ_CHECK(std::equal(again.begin(), again.begin() + 12, info.begin()));
+        Sink reloaded;
+        reloaded.row_size = bpr;
+        const InkmRowSink s3{&Sink::put, &reloaded};
+        FUZZ_CHECK(ilbm::load_rows(again.data(), out.path().c_str(), &s3, INKM_FLAGS_PICTURE) ==
+                   INKM_OK);
+        FUZZ_CHECK(reloaded.rows == sink.rows);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    run(std::span<const uint8_t>(data, size));
+    return 0;
+}
