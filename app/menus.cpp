@@ -8,6 +8,7 @@
 #include "documents/commands.h"
 #include "canvas/view.h"
 #include "editors/grid_line.h"
+#include "imageops/gradient.h"
 #include "platform/bytes.h"
 
 namespace app {
@@ -70,7 +71,7 @@ constexpr FixedItem kFixedItems[] = {
     {kEditMenu, kOff, "Fatten", nullptr},
     {kEditMenu, kOff, "Smudge", nullptr},
 
-    {kExtraMenu, kOff, "Gradient \x04" "D", nullptr},
+    {kExtraMenu, kOff, "Gradient \x04" "D", imageops::gradient_command},
     {kExtraMenu, kOff, "Edit fill", nullptr},
     {kExtraMenu, kOff, "Grid \x04" "G", editors::grid_command},
     {kExtraMenu, kOff, "Grid setup", editors::grid_setup_command},

@@ -8,6 +8,7 @@
 #include "app/state.h"
 #include "app/switches.h"
 #include "app/text_resources.h"
+#include "app/tool_table.h"
 #include "documents/commands.h"
 #include "documents/registry.h"
 #include "canvas/screen.h"
@@ -16,6 +17,7 @@
 #include "platform/machine.h"
 #include "resources/image_memory.h"
 #include "resources/loading.h"
+#include "tools/fill_menu.h"
 #include "tools/palette.h"
 #include "tools/selection.h"
 #include "ui/alert.h"
@@ -146,7 +148,10 @@ int run_program(std::span<const std::string> args) {
     std::move(walked.icons.begin(), walked.icons.end(), s.tool_icons.begin());
     s.about_number = walked.about_number;
     s.patterns = tools::default_patterns();
+    install_tool_handlers();
 
+    tools::build_fill_menu();
+    ui::add_menu(tools::fill_menu());
     tools::build_tools_menu();
     ui::add_menu(tools::tools_menu());
     ui::draw_menu_bar();

@@ -13,6 +13,8 @@
 #include "documents/registry.h"
 #include "documents/transfer.h"
 #include "editors/grid_line.h"
+#include "imageops/gradient.h"
+#include "tools/fill_menu.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "resources/image_memory.h"
@@ -122,6 +124,9 @@ bool set_up_picture() {
     app::set_item_state(app::kExtraMenu, app::kGridItem, ui::kItemEnabled);
     s.patterns = tools::default_patterns();
     s.current_pattern = 0;
+    tools::rebuild_swatches();
+    tools::reset_fill_menu();
+    imageops::reset_gradient_settings();
     s.current_brush = 0;
     s.modified = false;
     return true;
@@ -140,6 +145,7 @@ void take_down_picture() {
     s.picture_open = false;
     picture_menu_states(false);
     tools::clear_tool_marks();
+    tools::clear_fill_marks();
     s.current_tool = app::kNoTool;
     s.previous_tool = 0;
     tools::selection() = tools::Selection{};

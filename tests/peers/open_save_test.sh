@@ -5,7 +5,8 @@
 #   open_save_test.sh INKM DIST_DIR
 set -uo pipefail
 inkm=$1 dist=$2
-for t in pbmmake pnmpad pamcut pnmtoplainpnm ppmtopcx pcxtoppm pnmtopng pngtopam; do
+for t in pbmmake pnmpad pamcut pnmtoplainpnm ppmtopcx pcxtoppm pnmtopng pngtopam ppmtoilbm ilbmtoppm \
+         pnmtotiff tifftopnm pamtogif giftopnm ppmtobmp bmptopnm pbmtoxbm xbmtopbm macptopbm; do
     command -v $t >/dev/null || { echo "SKIP: $t missing"; exit 77; }
 done
 [ -x /usr/bin/convert ] || { echo "SKIP: ImageMagick missing"; exit 77; }
@@ -21,10 +22,18 @@ pnmtoplainpnm src.pbm > want.txt
 W=64 H=39
 
 # Decoders to a plain PBM, per format.
+to_bits() { ppmtopgm 2>/dev/null | pgmtopbm -threshold; }
 decode() {  # FORMAT FILE
     case $1 in
-        PCX) pcxtoppm "$2" | ppmtopgm | pgmtopbm -threshold ;;
-        PNG) pngtopam "$2" | pamtopnm 2>/dev/null || pngtopam "$2" ;;
+        PCX) pcxtoppm "$2" | to_bits ;;
+        PNG) pngtopam "$2" ;;
+        MAC) macptopbm "$2" | pamcut -width $W -height $H ;;  # the page is 576 x 720
+        LBM|IFF) ilbmtoppm "$2" | to_bits ;;
+        TIF) tifftopnm "$2" 2>/dev/null ;;
+        GIF) giftopnm "$2" ;;
+        BMP) bmptopnm "$2" 2>/dev/null | to_bits ;;
+        PBM) cat "$2" ;;
+        XBM) xbmtopbm "$2" ;;
     esac | pnmtoplainpnm
 }
 
@@ -34,6 +43,18 @@ rows=(
     "netpbm PNG|pnmtopng src.pbm"
     "imagemagick PNG|/usr/bin/convert src.pbm PNG:-"
     "imagemagick-palette PNG|/usr/bin/convert src.pbm -type Palette PNG8:-"
+    "netpbm LBM|ppmtoilbm src.pbm"
+    "netpbm IFF|ppmtoilbm -nocompress src.pbm"
+    "netpbm-g4 TIF|pnmtotiff -g4 src.pbm"
+    "imagemagick-lzw TIF|/usr/bin/convert src.pbm -compress LZW TIFF:-"
+    "netpbm GIF|pamtogif src.pbm"
+    "imagemagick GIF|/usr/bin/convert src.pbm GIF:-"
+    "netpbm BMP|ppmtobmp -bpp=1 src.pbm"
+    "imagemagick BMP|/usr/bin/convert src.pbm -type bilevel BMP3:-"
+    "netpbm-raw PBM|cat src.pbm"
+    "netpbm-plain PBM|pnmtoplainpnm src.pbm"
+    "netpbm XBM|pbmtoxbm src.pbm"
+    "imagemagick XBM|/usr/bin/convert src.pbm XBM:-"
 )
 printf 'wait 1000\nsnap open.pbm\n' > open.script
 # Save: Alt+S, the file exists so "Overwrite existing file?" takes Enter.

@@ -1,0 +1,33 @@
+#include "app/tool_table.h"
+
+#include "app/main_loop.h"
+#include "tools/brushes.h"
+#include "tools/fill.h"
+#include "tools/shapes.h"
+
+namespace app {
+
+void install_tool_handlers() {
+    // Empty slots: the selection tools, Text and Magnify arrive with their
+    // commands; Undo acts when it is picked, a press does nothing.
+    tool_handlers() = {
+        nullptr,                    // 0 rectangle select
+        nullptr,                    // 1 lasso
+        nullptr,                    // 2 text
+        tools::line_tool,           // 3
+        tools::filled_box_tool,     // 4
+        tools::box_tool,            // 5
+        tools::filled_oval_tool,    // 6
+        tools::oval_tool,           // 7
+        tools::airbrush_tool,       // 8
+        tools::brush_tool,          // 9
+        tools::gradient_box_tool,   // 10
+        tools::fill_tool,           // 11
+        tools::eraser_tool,         // 12
+        nullptr,                    // 13 magnify
+        nullptr,                    // 14 undo
+        tools::restore_brush_tool,  // 15
+    };
+}
+
+}  // namespace app
