@@ -6,7 +6,7 @@
 #include <string>
 
 #include "drivers/formats/ilbm/codec.h"
-#include "drivers/formats/ilbm/tests/test_support.h"
+#include "drivers/support/test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "drivers/formats/ilbm/codec.h"
-#include "drivers/formats/ilbm/tests/test_support.h"
+#include "drivers/support/test_support.h"
 #include "platform/modules.h"
 
 namespace {

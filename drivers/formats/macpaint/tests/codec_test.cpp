@@ -6,7 +6,7 @@
 #include <string>
 
 #include "drivers/formats/macpaint/codec.h"
-#include "drivers/formats/macpaint/tests/test_support.h"
+#include "drivers/support/test_support.h"
 #include "tools/tables.h"
 
 namespace {

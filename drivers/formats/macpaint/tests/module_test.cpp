@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "drivers/formats/macpaint/codec.h"
-#include "drivers/formats/macpaint/tests/test_support.h"
+#include "drivers/support/test_support.h"
 #include "platform/modules.h"
 
 namespace {
