@@ -240,7 +240,19 @@ void open_command(int) {
 
 void open_named_file(std::string_view argument) {
     app::AppState& s = app::state();
-    const std::string arg = upper(argument);
+    // A host path (it has a "/") is first seen through the drive map, so
+    // /home/ann/my cat.png opens as, say, C:\HOME\ANN\MYCAT~1.PNG.
+    std::string dos(argument);
+    if (argument.find('/') != std::string_view::npos) {
+        const auto mapped = platform::dos_path_of_host(argument);
+        if (!mapped) {
+            ui::report_error(1);
+            open_command(0);
+            return;
+        }
+        dos = *mapped;
+    }
+    const std::string arg = upper(dos);
     platform::DosPath p = platform::split_path(arg);
     s.document_name = p.name.substr(0, kDocumentName);
     const std::string ext = p.extension.size() > 1 ? p.extension.substr(1) : "";

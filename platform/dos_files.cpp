@@ -326,6 +326,31 @@ std::optional<std::string> host_path(std::string_view dos) {
     return to_host(*r, r->parts.size()).string();
 }
 
+std::optional<std::string> dos_path_of_host(std::string_view host_path) {
+    load();
+    std::error_code ec;
+    const fs::path p = fs::absolute(fs::path(std::string(host_path)), ec).lexically_normal();
+    if (ec) return std::nullopt;
+    const Drive* best = nullptr;
+    for (const Drive& d : g_dos.drives) {
+        const fs::path rel = p.lexically_relative(d.root);
+        if (rel.empty() || *rel.begin() == "..") continue;
+        if (!best || d.root.string().size() > best->root.string().size()) best = &d;
+    }
+    if (!best) return std::nullopt;
+    std::string out = std::string(1, best->letter) + ":";
+    fs::path folder = best->root;
+    for (const auto& part : p.lexically_relative(best->root)) {
+        if (part == ".") continue;
+        const std::string host = part.string();
+        const FolderNames& names = folder_names(folder);
+        const auto it = names.dos_of_host.find(host);
+        out += "\\" + (it != names.dos_of_host.end() ? it->second : upper(host));
+        folder /= host;
+    }
+    return out;
+}
+
 // --- Entries ---
 
 std::optional<std::vector<DirEntry>> find_files(std::string_view pattern, uint8_t attributes) {

@@ -59,6 +59,12 @@ bool probe_drive(char letter);
 // directory); nothing when its drive is not mapped.
 std::optional<std::string> host_path(std::string_view dos_path);
 
+// The DOS path under which the program sees a host path (absolute, or
+// relative to the host's current directory): through the drive whose folder
+// holds it most closely, each name as the program lists it (an alias for a
+// long one). Nothing when no drive maps it.
+std::optional<std::string> dos_path_of_host(std::string_view host_path);
+
 // --- Directory entries ---
 
 enum DosAttribute : uint8_t { kAttrNormal = 0x00, kAttrDirectory = 0x10 };

@@ -113,6 +113,18 @@ TEST_F(DosFiles, LongNamesGetStableAliasesThatMapBack) {
     EXPECT_EQ(read("D:\\PICTURES\\MYDREA~1.PCX"), "my dream.pcx");
 }
 
+TEST_F(DosFiles, HostPathsAreSeenThroughTheClosestDrive) {
+    EXPECT_EQ(platform::dos_path_of_host((root_ / "Pictures" / "my drawing.pcx").string()),
+              "D:\\PICTURES\\MYDRAW~1.PCX");
+    EXPECT_EQ(platform::dos_path_of_host((root_ / "Pictures" / "new.png").string()), "D:\\PICTURES\\NEW.PNG")
+        << "a name not there yet keeps its spelling, upper case";
+    fs::current_path(root_ / "Pictures");
+    EXPECT_EQ(platform::dos_path_of_host("cats/../Tom.pcx"), "D:\\PICTURES\\TOM.PCX");
+    setenv("INKM_DRIVES", ("D=" + (root_ / "Pictures").string()).c_str(), 1);
+    platform::reset_dos_files();
+    EXPECT_FALSE(platform::dos_path_of_host("/etc/passwd")) << "no drive maps it";
+}
+
 TEST_F(DosFiles, FindListsDirectoriesWithTheirDotsAndOnlyMatchingFiles) {
     EXPECT_EQ(names("D:\\PICTURES\\*.*", platform::kAttrDirectory),
               (std::vector<std::string>{".", "..", "CAT.PCX", "CATS", "CAT~1.PCX", "MYDRAW~1.PCX", "MYDREA~1.PCX",
