@@ -6,6 +6,7 @@
 #include "platform/machine.h"
 #include "tools/palette.h"
 #include "tools/pointer.h"
+#include "tools/select.h"
 #include "tools/selection.h"
 #include "ui/dialog.h"
 #include "ui/menu_bar.h"
@@ -70,6 +71,7 @@ void dispatch_tool(ui::Point press, uint8_t buttons) {
 }
 
 void main_loop_pass() {
+    if (tools::selection().active) tools::nudge_selection();
     ui::run_shortcut();
     ui::Point p;
     const uint8_t buttons = ui::poll_mouse(p);

@@ -7,6 +7,7 @@
 
 #include "documents/commands.h"
 #include "canvas/view.h"
+#include "clipboard/clipboard.h"
 #include "editors/grid_line.h"
 #include "imageops/gradient.h"
 #include "platform/bytes.h"
@@ -35,7 +36,7 @@ struct FixedItem {
     ui::MenuHandler handler;
 };
 constexpr FixedItem kFixedItems[] = {
-    {kDeskMenu, kOn, "Clipboard", nullptr},
+    {kDeskMenu, kOn, "Clipboard", clipboard::clipboard_window_command},
     {kDeskMenu, kOn, "Gallery", nullptr},
     {kDeskMenu, kOn, "Save screen", nullptr},
     {kDeskMenu, kOn, "Help \x04" "H", nullptr},
@@ -54,10 +55,10 @@ constexpr FixedItem kFixedItems[] = {
     {kFileMenu, kOff, kSeparator, nullptr},
     {kFileMenu, kOn, "Quit \x04" "Q", documents::quit_command},
 
-    {kEditMenu, kOff, "Cut \x04" "X", nullptr},
-    {kEditMenu, kOff, "Copy \x04" "C", nullptr},
-    {kEditMenu, kOff, "Paste \x04" "V", nullptr},
-    {kEditMenu, kOff, "Clear", nullptr},
+    {kEditMenu, kOff, "Cut \x04" "X", clipboard::cut_command},
+    {kEditMenu, kOff, "Copy \x04" "C", clipboard::copy_command},
+    {kEditMenu, kOff, "Paste \x04" "V", clipboard::paste_command},
+    {kEditMenu, kOff, "Clear", clipboard::clear_command},
     {kEditMenu, kOff, kSeparator, nullptr},
     {kEditMenu, kOff, "Invert", nullptr},
     {kEditMenu, kOff, "Flip vert", nullptr},

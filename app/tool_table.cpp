@@ -3,16 +3,17 @@
 #include "app/main_loop.h"
 #include "tools/brushes.h"
 #include "tools/fill.h"
+#include "tools/select.h"
 #include "tools/shapes.h"
 
 namespace app {
 
 void install_tool_handlers() {
-    // Empty slots: the selection tools, Text and Magnify arrive with their
-    // commands; Undo acts when it is picked, a press does nothing.
+    // Empty slots: Text and Magnify arrive with their commands; Undo acts
+    // when it is picked, a press does nothing.
     tool_handlers() = {
-        nullptr,                    // 0 rectangle select
-        nullptr,                    // 1 lasso
+        tools::rect_select_tool,    // 0
+        tools::lasso_tool,          // 1
         nullptr,                    // 2 text
         tools::line_tool,           // 3
         tools::filled_box_tool,     // 4
@@ -28,6 +29,7 @@ void install_tool_handlers() {
         nullptr,                    // 14 undo
         tools::restore_brush_tool,  // 15
     };
+    set_selection_drag(tools::drag_selection);
 }
 
 }  // namespace app

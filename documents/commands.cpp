@@ -10,6 +10,7 @@
 #include "app/state.h"
 #include "canvas/screen.h"
 #include "canvas/view.h"
+#include "clipboard/clipboard.h"
 #include "documents/registry.h"
 #include "documents/transfer.h"
 #include "editors/grid_line.h"
@@ -126,6 +127,7 @@ bool set_up_picture() {
     s.current_pattern = 0;
     tools::rebuild_swatches();
     tools::reset_fill_menu();
+    clipboard::clear_clipboard();
     imageops::reset_gradient_settings();
     s.current_brush = 0;
     s.modified = false;
@@ -146,6 +148,7 @@ void take_down_picture() {
     picture_menu_states(false);
     tools::clear_tool_marks();
     tools::clear_fill_marks();
+    clipboard::clear_clipboard();
     s.current_tool = app::kNoTool;
     s.previous_tool = 0;
     tools::selection() = tools::Selection{};

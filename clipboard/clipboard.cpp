@@ -1,0 +1,352 @@
+#include "clipboard/clipboard.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/config_block.h"
+#include "app/fixed_menus.h"
+#include "app/picture_window.h"
+#include "app/state.h"
+#include "documents/registry.h"
+#include "documents/transfer.h"
+#include "platform/bytes.h"
+#include "platform/dos_files.h"
+#include "platform/machine.h"
+#include "tools/selection.h"
+#include "ui/alert.h"
+#include "ui/dialog.h"
+#include "ui/file_selector.h"
+#include "ui/messages.h"
+
+namespace clipboard {
+namespace {
+
+constexpr int kSelectorX = 48, kSelectorY = 48;
+constexpr size_t kNameChars = 8;
+enum Msg : int {
+    kMsgClear = 5, kMsgImport = 12, kMsgExport = 13, kMsgOverwrite = 41, kMsgTooLargeToPaste = 54,
+    kMsgNothingToExport = 74, kMsgClipboard = 75, kMsgEmptyClipboard = 77, kMsgDone = 106,
+};
+
+Clipboard g_clipboard;
+
+void paste_item(bool enabled) {
+    app::set_item_state(app::kEditMenu, app::kPasteItem, enabled ? ui::kItemEnabled : ui::kItemDisabled);
+}
+
+void free_blocks() {
+    g_clipboard.image.reset();
+    g_clipboard.mask.reset();
+}
+
+// Cut's and Clear's erasing: the selection goes down into the picture and
+// what it covered turns white; through a lasso's mask only inside the outline.
+void erase_selection() {
+    tools::Selection& s = tools::selection();
+    std::optional<canvas::ImageBlock> inside;
+    if (s.mask) {
+        inside = *s.mask;
+        canvas::invert_block(*inside);
+    }
+    const canvas::Rect r = s.rect;
+    tools::drop_selection();
+    platform::Graphics& g = platform::machine().gfx;
+    const ui::PointerHidden hidden;
+    if (inside) {
+        canvas::put(platform::machine().display, r.x1, r.y1, *inside, canvas::RasterOp::Or);
+    } else {
+        g.setwritemode(platform::COPY_PUT);
+        g.setfillstyle(platform::SOLID_FILL, g.getmaxcolor());
+        g.bar(r.x1, r.y1, r.x2, r.y2);
+    }
+}
+
+std::string picture_type() { return app::config().text(app::kPictureFileType); }
+
+// The selector's drive and directory become the files directory.
+struct Chosen {
+    std::string directory, name, extension;
+};
+Chosen chosen(const std::string& selector_path, const std::string& typed) {
+    const platform::DosPath dir = platform::split_path(selector_path);
+    const platform::DosPath file = platform::split_path(typed);
+    return {dir.drive + dir.directory, file.name.substr(0, kNameChars), file.extension};
+}
+
+uint16_t import_sink(void*, const uint8_t* row, uint16_t index) {
+    if (!g_clipboard.image || index >= g_clipboard.image->height()) return 0;
+    const std::span<uint8_t> dest = g_clipboard.image->row(index);
+    std::copy_n(row, dest.size(), dest.begin());
+    return 1;
+}
+
+const uint8_t* export_row(void*, uint16_t index) {
+    if (!g_clipboard.image || index >= g_clipboard.image->height()) return nullptr;
+    return g_clipboard.image->row(index).data();
+}
+
+}  // namespace
+
+const Clipboard& contents() { return g_clipboard; }
+
+void clear_clipboard() {
+    free_blocks();
+    paste_item(false);
+}
+
+int copy() {
+    const tools::Selection& s = tools::selection();
+    if (!app::state().picture_open || !s.active || !s.image) return 0;
+    paste_item(true);
+    free_blocks();
+    // Image blocks come from the host's memory, not the program heap's
+    // budget: their copies cannot fail short of the host running out.
+    g_clipboard.image = *s.image;
+    g_clipboard.mask = s.mask;
+    return 1;
+}
+
+void cut() {
+    if (!app::state().picture_open || !tools::selection().active) return;
+    if (!copy()) return;
+    erase_selection();
+}
+
+void clear() {
+    if (!app::state().picture_open || !tools::selection().active) return;
+    erase_selection();
+}
+
+int paste() {
+    app::AppState& st = app::state();
+    if (!st.picture_open || !g_clipboard.image) return 0;
+    tools::drop_selection();
+    const int w = g_clipboard.image->width(), h = g_clipboard.image->height();
+    // The selection covers one pixel more each way than the image (as after
+    // a rotation), and that must still lie inside the window.
+    if (w >= st.window.width || h >= st.window.height) {
+        ui::alert(ui::message(kMsgTooLargeToPaste));
+        return 0;
+    }
+    app::write_back_if_dirty();
+    const int x = st.window.left, y = st.window.top;
+    canvas::ImageBlock image = *g_clipboard.image;
+    std::optional<canvas::ImageBlock> mask = g_clipboard.mask;
+    if (!tools::create_selection(image, {x, y, x + w, y + h}, mask)) {
+        ui::report_error(ui::kErrAllocatingMemory);
+        return 0;
+    }
+    const tools::Selection& s = tools::selection();
+    {
+        platform::Display& d = platform::machine().display;
+        const bool ctrl = (ui::shift_state() & ui::kCtrl) != 0;
+        // The marquee is lifted while the image goes down, or the image
+        // would cover its top and left edges.
+        tools::draw_marquee(s.rect);
+        const ui::PointerHidden hidden;
+        if (ctrl)
+            canvas::put(d, x, y, *s.image, canvas::RasterOp::And);
+        else if (!s.mask)
+            canvas::put(d, x, y, *s.image, canvas::RasterOp::Copy);
+        else
+            canvas::masked_put(d, x, y, *s.image, canvas::MaskMode::Copy, *s.mask);
+    }
+    tools::draw_marquee(s.rect);
+    st.modified = true;
+    return 1;
+}
+
+void cut_command(int) { cut(); }
+void copy_command(int) { copy(); }
+void paste_command(int) { paste(); }
+void clear_command(int) { clear(); }
+
+canvas::ImageBlock preview_block() {
+    constexpr int kBytes = kPreviewSide / 8;
+    auto preview = canvas::ImageBlock::create(kPreviewSide, kPreviewSide, 0x00);
+    const std::optional<canvas::ImageBlock>& image = g_clipboard.image;
+    for (int r = 0; r < kPreviewSide; ++r) {
+        const std::span<uint8_t> dest = preview->row(r);
+        if (image && r < image->height()) {
+            const std::span<const uint8_t> src = image->row(r);
+            const int n = std::min(image->stride(), kBytes);
+            std::copy_n(src.begin(), n, dest.begin());
+            // The bits past the width are whatever lay beside the selection:
+            // they show black like the rest beyond the clipboard.
+            const int pad = (8 - image->width() % 8) % 8;
+            if (pad != 0 && image->stride() <= kBytes)
+                dest[static_cast<size_t>(n - 1)] &= static_cast<uint8_t>(0xFF << pad);
+        }
+        canvas::invert_bytes(dest);
+    }
+    return std::move(*preview);
+}
+
+void import_file() {
+    app::AppState& st = app::state();
+    documents::ImageInfo info{};
+    std::string path = st.files_directory + "*.*";
+    std::string typed;
+    platform::machine().gfx.setwritemode(platform::COPY_PUT);
+    if (!ui::select_file(path, typed, kSelectorX, kSelectorY, app::config().text(app::kDriveMap),
+                         documents::accept_file_name))
+        return;
+    const Chosen c = chosen(path, typed);
+    st.files_directory = c.directory;
+    const std::string full = c.directory + c.name + c.extension;
+
+    documents::unload_all_drivers();
+    const documents::Driver* driver = documents::find_driver(full);
+    if (!driver) {
+        ui::report_error(ui::kErrFormatResource);
+        return;
+    }
+    const auto host = platform::host_path(full);
+    if (!host) {
+        ui::report_error(1);
+        return;
+    }
+    if (const uint16_t code = driver->read_header(info.data(), host->c_str()); code != 0) {
+        ui::report_error(code);
+        return;
+    }
+    const uint16_t width = le::get16(info, INKM_INFO_WIDTH).value_or(0);
+    const uint16_t height = le::get16(info, INKM_INFO_HEIGHT).value_or(0);
+    if (width == 0 || height == 0) {
+        ui::report_error(ui::kErrBadData);
+        return;
+    }
+    // The record's unpacked size is the driver's word; the rows themselves decide.
+    const uint32_t unpacked = std::max(le::get32(info, INKM_INFO_UNPACKED_SIZE).value_or(0),
+                                       uint32_t{(width + 7u) / 8u} * height);
+    const platform::Graphics& g = platform::machine().gfx;
+    if (unpacked > kMaxImportBytes || width > g.getmaxx() || height > g.getmaxy()) {
+        ui::alert(ui::message(kMsgTooLargeToPaste));
+        return;
+    }
+    free_blocks();
+    g_clipboard.image = canvas::ImageBlock::create(width, height, 0xFF);
+    if (!g_clipboard.image) {
+        paste_item(false);
+        ui::report_error(ui::kErrAllocatingMemory);
+        return;
+    }
+    uint16_t code = ui::kErrTooManyColours;
+    if (le::get16(info, INKM_INFO_BITS_PER_PIXEL).value_or(0) <= 1) {
+        ui::busy_pointer();
+        const InkmRowSink sink{import_sink, nullptr};
+        code = driver->load_rows(info.data(), host->c_str(), &sink, INKM_FLAGS_PICTURE);
+        ui::arrow_pointer();
+    }
+    if (code != 0) {
+        paste_item(false);
+        ui::report_error(code);
+        free_blocks();
+        return;
+    }
+    if (st.picture_open) paste_item(true);
+}
+
+uint16_t export_file() {
+    app::AppState& st = app::state();
+    if (!g_clipboard.image) {
+        ui::alert(ui::message(kMsgNothingToExport));
+        return 0;
+    }
+    documents::ImageInfo info = documents::picture_info(static_cast<uint16_t>(g_clipboard.image->width()),
+                                                        static_cast<uint16_t>(g_clipboard.image->height()));
+    const std::string type = picture_type();
+    std::string path = st.files_directory + "*." + type;
+    std::string typed;
+    if (!ui::select_file(path, typed, kSelectorX, kSelectorY, app::config().text(app::kDriveMap),
+                         documents::accept_file_name))
+        return 0;
+    const Chosen c = chosen(path, typed);
+    st.files_directory = c.directory;
+    // The file is of the picture file type whatever extension was typed.
+    const std::string full = st.files_directory + c.name + "." + type;
+    if (platform::file_exists(full) && !ui::confirm(ui::message(kMsgOverwrite), c.name)) return 0;
+    const uint16_t code = documents::save_rows_to_file(full, info, {export_row, nullptr});
+    if (code != 0) ui::report_error(code);
+    return code;
+}
+
+void clipboard_window_command(int) {
+    // The preview lives as long as the window.
+    std::optional<canvas::ImageBlock> preview = canvas::ImageBlock::create(kPreviewSide, kPreviewSide, 0xFF);
+    if (!preview) {
+        ui::report_error(ui::kErrAllocatingMemory);
+        return;
+    }
+    ui::Dialog d;
+    if (!d.open(ui::make_rect(32, 32, 316, 320))) {
+        ui::error_beep();
+        return;
+    }
+    const ui::Rect& r = d.rect;
+    ui::StaticText title, caption;
+    ui::create(d, title, r.left + 8, r.top + 10, ui::message(kMsgClipboard));
+    ui::PushButton done, import, exporting, clearing;
+    const int by = r.bottom - 23;
+    done.rect = ui::label_rect(ui::message(kMsgDone), r.left + 8, by);
+    ui::create(d, done, ui::message(kMsgDone));
+    import.rect = ui::label_rect(ui::message(kMsgImport), done.rect.right + 8, by);
+    ui::create(d, import, ui::message(kMsgImport));
+    exporting.rect = ui::label_rect(ui::message(kMsgExport), import.rect.right + 8, by);
+    ui::create(d, exporting, ui::message(kMsgExport));
+    clearing.rect = ui::label_rect(ui::message(kMsgClear), exporting.rect.right + 8, by);
+    ui::create(d, clearing, ui::message(kMsgClear));
+    const int px = r.left + 8, py = r.top + 30;
+    ui::IconButton shown;
+    ui::create(d, shown, px, py, *preview, 0, nullptr, ui::kEnabled);
+    std::string caption_text;
+    ui::create(d, caption, px, py + kPreviewSide + 10, caption_text);
+    {
+        platform::Graphics& g = platform::machine().gfx;
+        const ui::PointerHidden hidden;
+        g.setwritemode(platform::COPY_PUT);
+        g.setcolor(0);
+        g.setlinestyle(platform::SOLID_LINE, 0, platform::NORM_WIDTH);
+        g.rectangle(px - 2, py - 2, px + kPreviewSide, py + kPreviewSide);
+    }
+
+    const auto refresh = [&] {
+        const uint16_t mask = g_clipboard.image ? ui::kEnabled : ui::kDisabled;
+        exporting.mask = clearing.mask = mask;
+        ui::draw(exporting);
+        ui::draw(clearing);
+        *preview = preview_block();
+        if (g_clipboard.image) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%u x %u         ", unsigned(g_clipboard.image->width()),
+                          unsigned(g_clipboard.image->height()));
+            caption_text = text;
+        } else {
+            caption_text = std::string(ui::message(kMsgEmptyClipboard));
+        }
+        caption.text = caption_text;
+        ui::draw(shown);
+        ui::draw(caption);
+    };
+    refresh();
+
+    ui::run_dialog(d, [&](uint16_t flags, ui::Point p) {
+        if (!(flags & ui::kHitPushButton)) return ui::Step::Beep;
+        ui::PushButton* b = ui::find_push_button(d, p);
+        ui::press_button(b);
+        if (b == &done) return ui::Step::Close;
+        if (b == &import) {
+            import_file();
+            refresh();
+        } else if (b == &exporting) {
+            export_file();
+        } else if (b == &clearing) {
+            free_blocks();
+            refresh();
+        }
+        return ui::Step::Continue;
+    });
+}
+
+}  // namespace clipboard

@@ -1,0 +1,55 @@
+// The clipboard: one image, with the lasso mask it came with, taken from the
+// floating selection by Cut or Copy or imported from an image file; Paste
+// turns it back into a floating selection. The Clipboard window previews it
+// and offers Import, Export and Clear.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "canvas/image_block.h"
+
+namespace clipboard {
+
+// The largest image Import takes (unpacked bytes); a pasted selection's
+// background must still fit one block beside it.
+inline constexpr uint32_t kMaxImportBytes = 32767;
+// The preview square of the Clipboard window.
+inline constexpr int kPreviewSide = 208;
+
+struct Clipboard {
+    std::optional<canvas::ImageBlock> image;
+    std::optional<canvas::ImageBlock> mask;  // only when the selection had one
+};
+
+// The one clipboard of the run. Only the operations below replace its blocks.
+const Clipboard& contents();
+
+// Edit menu. Copy and Paste answer 1 on success, 0 otherwise.
+int copy();
+void cut();
+int paste();
+void clear();
+void cut_command(int item);
+void copy_command(int item);
+void paste_command(int item);
+void clear_command(int item);
+
+// Desk menu: the Clipboard window.
+void clipboard_window_command(int item);
+
+// Fills the clipboard from an image file the user picks.
+void import_file();
+// Writes the clipboard to a file of the picture file type; the driver's
+// code, or 0 when nothing was written.
+uint16_t export_file();
+
+// Empties the clipboard (a picture starts without one) and disables Paste.
+void clear_clipboard();
+
+// The preview rows of the Clipboard window: the clipboard's top-left
+// 208 x 208 pixels as they show through the inverted drawing mode, with
+// everything beyond the clipboard black.
+canvas::ImageBlock preview_block();
+
+}  // namespace clipboard
