@@ -10,6 +10,7 @@
 #include "clipboard/clipboard.h"
 #include "editors/grid_line.h"
 #include "imageops/gradient.h"
+#include "imageops/transforms.h"
 #include "platform/bytes.h"
 
 namespace app {
@@ -60,17 +61,17 @@ constexpr FixedItem kFixedItems[] = {
     {kEditMenu, kOff, "Paste \x04" "V", clipboard::paste_command},
     {kEditMenu, kOff, "Clear", clipboard::clear_command},
     {kEditMenu, kOff, kSeparator, nullptr},
-    {kEditMenu, kOff, "Invert", nullptr},
-    {kEditMenu, kOff, "Flip vert", nullptr},
-    {kEditMenu, kOff, "Flip hor", nullptr},
-    {kEditMenu, kOff, "Rotate 90" "\xF8", nullptr},
-    {kEditMenu, kOff, "Rotate 180" "\xF8", nullptr},
-    {kEditMenu, kOff, "Rotate 270" "\xF8", nullptr},
+    {kEditMenu, kOff, "Invert", imageops::invert_command},
+    {kEditMenu, kOff, "Flip vert", imageops::flip_vertical_command},
+    {kEditMenu, kOff, "Flip hor", imageops::flip_horizontal_command},
+    {kEditMenu, kOff, "Rotate 90" "\xF8", imageops::rotate_command},  // one handler for 8-10
+    {kEditMenu, kOff, "Rotate 180" "\xF8", imageops::rotate_command},
+    {kEditMenu, kOff, "Rotate 270" "\xF8", imageops::rotate_command},
     {kEditMenu, kOff, kSeparator, nullptr},
-    {kEditMenu, kOff, "Scale", nullptr},
-    {kEditMenu, kOff, "Trace edges", nullptr},
-    {kEditMenu, kOff, "Fatten", nullptr},
-    {kEditMenu, kOff, "Smudge", nullptr},
+    {kEditMenu, kOff, "Scale", imageops::scale_command},
+    {kEditMenu, kOff, "Trace edges", imageops::trace_edges_command},
+    {kEditMenu, kOff, "Fatten", imageops::fatten_command},
+    {kEditMenu, kOff, "Smudge", imageops::smudge_command},
 
     {kExtraMenu, kOff, "Gradient \x04" "D", imageops::gradient_command},
     {kExtraMenu, kOff, "Edit fill", nullptr},
