@@ -5,6 +5,7 @@
 
 #include "platform/machine.h"
 #include "ui/input.h"
+#include "ui/menu_bar.h"
 #include "ui/pictures.h"
 
 namespace ui {
@@ -14,7 +15,6 @@ namespace {
 constexpr std::array<uint8_t, 8> kTrackPattern{0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC};
 constexpr int kThumbSize = 16;
 constexpr int kArrowFirstPause = 250, kArrowRepeatPause = 25;
-constexpr int kMenuBarBottom = 10;
 
 int16_t s16(int v) { return static_cast<int16_t>(v); }
 platform::Graphics& gfx() { return platform::machine().gfx; }
@@ -417,7 +417,7 @@ void track_scroll_bar(ScrollBar& s, uint16_t flags, Point press) {
 // --- Hit test and keys ------------------------------------------------------------------------
 
 uint16_t hit_test(Point p, Dialog& d) {
-    if (point_in(make_rect(0, 0, platform::machine().display.width, kMenuBarBottom), p)) return kHitMenuBar;
+    if (point_in(menu_bar().rect, p)) return kHitMenuBar;
     if (!point_in(d.rect, p)) return 0;
     uint16_t flags = 0;
     for (const Control& c : d.chain) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/test_machine.h"
+#include "ui/menu_bar.h"
 #include "ui/messages.h"
 
 namespace {
@@ -21,6 +22,7 @@ protected:
     }
     void SetUp() override {
         ui::reset_input_state();
+        ui::reset_menu_bar();
         d.rect = ui::make_rect(0, 12, 639, 479);
     }
     platform::TestMachine tm;
