@@ -13,24 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "drivers/sdk/inkm_driver.h"
+#include "drivers/support/codec.h"
 #include "platform/bytes.h"
 #include "platform/memory_file.h"
 #include "tests/fuzz/fuzz_check.h"
 
-namespace driver_fuzz {
+namespace driver_support {
 
 using Bytes = std::vector<uint8_t>;
-
-// The codec under test and the save option it takes from the configuration block.
-struct FuzzedCodec {
-    InkmReadHeader read_header;
-    InkmLoadRows load_rows;
-    InkmSaveRows save_rows;
-    InkmConfigure configure;
-    size_t option_offset;
-    uint16_t option_value;
-};
 
 // Decoded pictures up to this size are kept for the round trip.
 inline constexpr size_t kKeepLimit = 1 << 20;
@@ -65,7 +55,7 @@ inline bool readable_code(uint16_t code) {
     return code == INKM_OK || code == INKM_ERR_READING || code == INKM_ERR_BAD_DATA || code == INKM_ERR_MEMORY;
 }
 
-inline void fuzz_codec(const FuzzedCodec& codec, std::span<const uint8_t> input) {
+inline void fuzz_codec(const Codec& codec, std::span<const uint8_t> input) {
     const platform::MemoryFile mem(input);
     if (!mem.ok()) return;
     const std::string path = mem.path();
@@ -124,4 +114,4 @@ inline void fuzz_codec(const FuzzedCodec& codec, std::span<const uint8_t> input)
     FUZZ_CHECK(again.rows == sink.rows);
 }
 
-}  // namespace driver_fuzz
+}  // namespace driver_support

@@ -4,8 +4,8 @@
 #include "drivers/support/codec_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const driver_fuzz::FuzzedCodec codec{gif_codec::read_header, gif_codec::load_rows, gif_codec::save_rows,
+    static const driver_support::Codec codec{gif_codec::read_header, gif_codec::load_rows, gif_codec::save_rows,
                                                 gif_codec::configure, gif_codec::kOptionOffset, gif_codec::kGif87a};
-    driver_fuzz::fuzz_codec(codec, std::span<const uint8_t>(data, size));
+    driver_support::fuzz_codec(codec, std::span<const uint8_t>(data, size));
     return 0;
 }

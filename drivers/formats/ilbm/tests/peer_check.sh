@@ -61,7 +61,7 @@ for p in $pictures; do
     # decodes the picture's pixels.
     for option in 0 1 2 0xFFFE 0xFFFF; do
         out="$p-ours-$option.lbm"
-        "$tool" save "$p.pbm" "$out" "$option"
+        "$tool" save "$option" "$p.pbm" "$out"
         code=$?
         if [ $code -ne 0 ]; then
             fail "$p: save with option $option answered $code"

@@ -62,7 +62,7 @@ for p in $pictures; do
     # other bits set: both peers decode the picture's page.
     for option in 0 1 2 3 0xFFFD 0xFFFF; do
         out="$p-ours-$option.mac"
-        "$tool" save "$p.pbm" "$out" "$option"
+        "$tool" save "$option" "$p.pbm" "$out"
         code=$?
         if [ $code -ne 0 ]; then
             fail "$p: save with option $option answered $code"
