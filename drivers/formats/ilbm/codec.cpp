@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "drivers/support/packbits.h"
 #include "platform/bytes.h"
 
 namespace ilbm {
@@ -84,95 +85,13 @@ unsigned luma(std::span<const uint8_t> rgb) {
     return 299u * rgb[0] + 587u * rgb[1] + 114u * rgb[2];
 }
 
-uint64_t file_size(std::FILE* f) {
-    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
-    const long n = std::ftell(f);
-    return n < 0 ? 0 : static_cast<uint64_t>(n);
-}
 
 bool read_at(std::FILE* f, uint64_t at, std::span<uint8_t> out) {
     return std::fseek(f, static_cast<long>(at), SEEK_SET) == 0 &&
            std::fread(out.data(), 1, out.size(), f) == out.size();
 }
 
-// The bytes of one stretch of an open file, read through a small buffer.
-class ByteStream {
-  public:
-    ByteStream(std::FILE* f, uint64_t begin, uint64_t end)
-        : file_(f), left_(end > begin ? end - begin : 0) {
-        ok_ = std::fseek(f, static_cast<long>(begin), SEEK_SET) == 0;
-    }
-    bool ok() const { return ok_; }
-    std::optional<uint8_t> next() {
-        if (pos_ == filled_) {
-            if (!ok_ || left_ == 0) return std::nullopt;
-            const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), left_));
-            filled_ = std::fread(buffer_.data(), 1, want, file_);
-            pos_ = 0;
-            left_ -= filled_;
-            if (filled_ == 0) {
-                left_ = 0;
-                return std::nullopt;
-            }
-        }
-        return buffer_[pos_++];
-    }
 
-  private:
-    std::FILE* file_;
-    uint64_t left_;
-    bool ok_ = false;
-    std::array<uint8_t, 4096> buffer_{};
-    size_t pos_ = 0, filled_ = 0;
-};
-
-// BODY rows, ByteRun1 or stored. A packet that reaches past the end of a
-// row carries into the next one, as lenient readers allow.
-class RowReader {
-  public:
-    RowReader(ByteStream& s, bool packed) : in_(s), packed_(packed) {}
-
-    // False when the data ends before `out` is full.
-    bool fill(std::span<uint8_t> out) {
-        for (size_t i = 0; i < out.size();) {
-            if (!packed_ || (left_ > 0 && literal_)) {
-                const auto b = in_.next();
-                if (!b) return false;
-                out[i++] = *b;
-                if (packed_) --left_;
-                continue;
-            }
-            if (left_ > 0) {
-                const size_t n = std::min(left_, out.size() - i);
-                std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(i), n, value_);
-                i += n;
-                left_ -= n;
-                continue;
-            }
-            const auto c = in_.next();
-            if (!c) return false;
-            if (*c < 0x80) {
-                literal_ = true;
-                left_ = size_t{*c} + 1;
-            } else if (*c > 0x80) {
-                const auto v = in_.next();
-                if (!v) return false;
-                literal_ = false;
-                value_ = *v;
-                left_ = 257 - size_t{*c};
-            }
-            // 0x80 is a no-op packet.
-        }
-        return true;
-    }
-
-  private:
-    ByteStream& in_;
-    bool packed_;
-    size_t left_ = 0;
-    bool literal_ = false;
-    uint8_t value_ = 0;
-};
 
 // What the chunks of a file say.
 struct Image {
@@ -198,7 +117,7 @@ uint16_t open_ilbm(const char* path, Opened& out) {
     out.file = open_file(path, "rb");
     if (!out.file) return INKM_ERR_OPENING;
     std::FILE* f = out.file.get();
-    const uint64_t size = file_size(f);
+    const uint64_t size = driver_support::file_size(f);
     std::array<uint8_t, kFormHeader> form{};
     if (!read_at(f, 0, form)) return INKM_ERR_READING;
     if (!le::has_tag(form, 0, "FORM")) return INKM_ERR_BAD_DATA;
@@ -251,32 +170,6 @@ void configure(const uint8_t* config, size_t size) {
     g_ilbm_option = config ? le::get16({config, size}, kConfigIlbmOption).value_or(0) : 0;
 }
 
-std::vector<uint8_t> pack_row(std::span<const uint8_t> row) {
-    std::vector<uint8_t> out;
-    out.reserve(row.size() + row.size() / 128 + 1);
-    const size_t n = row.size();
-    for (size_t i = 0; i < n;) {
-        size_t run = 1;
-        while (run < 128 && i + run < n && row[i + run] == row[i]) ++run;
-        if (run >= 2) {
-            out.push_back(static_cast<uint8_t>(257 - run));
-            out.push_back(row[i]);
-            i += run;
-            continue;
-        }
-        // A literal packet, ended where a run of three begins: a run of two
-        // inside a literal costs no more than a packet of its own.
-        const size_t start = i;
-        while (i < n && i - start < 128) {
-            if (i > start && i + 2 < n && row[i] == row[i + 1] && row[i] == row[i + 2]) break;
-            ++i;
-        }
-        out.push_back(static_cast<uint8_t>(i - start - 1));
-        out.insert(out.end(), row.begin() + static_cast<std::ptrdiff_t>(start),
-                   row.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    return out;
-}
 
 uint16_t read_header(uint8_t* info, const char* path) {
     Opened f;
@@ -305,9 +198,9 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
     if (le::get16(r, INKM_INFO_WIDTH) != im.width || le::get16(r, INKM_INFO_HEIGHT) != im.height)
         return INKM_ERR_BAD_DATA;
 
-    ByteStream stream(f.file.get(), im.body_begin, im.body_end);
+    driver_support::ByteStream stream(f.file.get(), im.body_begin, im.body_end);
     if (!stream.ok()) return INKM_ERR_READING;
-    RowReader reader(stream, im.compression == kCompressionByteRun1);
+    driver_support::PackBitsReader reader(stream, im.compression == kCompressionByteRun1);
     std::vector<uint8_t> plane(plane_row_bytes(im.width));
     const size_t n = row_bytes(im.width);
     const uint8_t flip = im.one_is_white ? 0x00 : 0xFF;
@@ -379,7 +272,7 @@ uint16_t save_rows(uint8_t* info, const char* path, const InkmRowSource* source,
         std::copy(row, row + n, plane.begin());
         plane[n - 1] |= padding_mask(width);
         if (packed) {
-            const auto bytes = pack_row(plane);
+            const auto bytes = driver_support::pack_bits(plane);
             if (!write(bytes)) return fail(INKM_ERR_WRITING);
             body_length += bytes.size();
         } else {

@@ -38,9 +38,6 @@ inline constexpr uint16_t kOptionNoCompression = 0x0001;
 // hold it restores the default (compress).
 void configure(const uint8_t* config, size_t size);
 
-// ByteRun1 (PackBits) of one plane row.
-std::vector<uint8_t> pack_row(std::span<const uint8_t> row);
-
 // Bytes of one plane row: the width rounded up to 16 pixels.
 inline size_t plane_row_bytes(uint16_t width) {
     return (size_t{width} + 15) / 16 * 2;

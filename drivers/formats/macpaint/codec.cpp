@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "drivers/support/packbits.h"
 #include "platform/bytes.h"
 
 namespace macpaint {
@@ -112,89 +113,8 @@ std::span<uint8_t> record(uint8_t* info) {
     return {info, INKM_INFO_SIZE};
 }
 
-// The bytes of one stretch of an open file, read through a small buffer.
-class ByteStream {
-  public:
-    ByteStream(std::FILE* f, uint64_t begin, uint64_t end)
-        : file_(f), left_(end > begin ? end - begin : 0) {
-        ok_ = std::fseek(f, static_cast<long>(begin), SEEK_SET) == 0;
-    }
-    bool ok() const { return ok_; }
-    std::optional<uint8_t> next() {
-        if (pos_ == filled_) {
-            if (!ok_ || left_ == 0) return std::nullopt;
-            const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), left_));
-            filled_ = std::fread(buffer_.data(), 1, want, file_);
-            pos_ = 0;
-            left_ -= filled_;
-            if (filled_ == 0) {
-                left_ = 0;
-                return std::nullopt;
-            }
-        }
-        return buffer_[pos_++];
-    }
 
-  private:
-    std::FILE* file_;
-    uint64_t left_;
-    bool ok_ = false;
-    std::array<uint8_t, 4096> buffer_{};
-    size_t pos_ = 0, filled_ = 0;
-};
 
-// PackBits decoding into consecutive lines; a packet that reaches past the
-// end of a line carries into the next one.
-class Unpacker {
-  public:
-    explicit Unpacker(ByteStream& s) : in_(s) {}
-
-    // False when the data ends before `out` is full.
-    bool fill(std::span<uint8_t> out) {
-        for (size_t i = 0; i < out.size();) {
-            if (left_ > 0) {
-                if (literal_) {
-                    const auto b = in_.next();
-                    if (!b) return false;
-                    out[i++] = *b;
-                    --left_;
-                } else {
-                    const size_t n = std::min(left_, out.size() - i);
-                    std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(i), n, value_);
-                    i += n;
-                    left_ -= n;
-                }
-                continue;
-            }
-            const auto c = in_.next();
-            if (!c) return false;
-            if (*c < 0x80) {
-                literal_ = true;
-                left_ = size_t{*c} + 1;
-            } else if (*c > 0x80) {
-                const auto v = in_.next();
-                if (!v) return false;
-                literal_ = false;
-                value_ = *v;
-                left_ = 257 - size_t{*c};
-            }
-            // 0x80 is a no-op packet.
-        }
-        return true;
-    }
-
-  private:
-    ByteStream& in_;
-    size_t left_ = 0;
-    bool literal_ = false;
-    uint8_t value_ = 0;
-};
-
-uint64_t file_size(std::FILE* f) {
-    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
-    const long n = std::ftell(f);
-    return n < 0 ? 0 : static_cast<uint64_t>(n);
-}
 
 // An open MacPaint file: where its data fork lies.
 struct Opened {
@@ -206,7 +126,7 @@ uint16_t open_macpaint(const char* path, Opened& out) {
     out.file = open_file(path, "rb");
     if (!out.file) return INKM_ERR_OPENING;
     std::FILE* f = out.file.get();
-    const uint64_t size = file_size(f);
+    const uint64_t size = driver_support::file_size(f);
     std::array<uint8_t, kMacBinarySize> head{};
     if (std::fseek(f, 0, SEEK_SET) != 0) return INKM_ERR_READING;
     const size_t got = std::fread(head.data(), 1, head.size(), f);
@@ -255,32 +175,6 @@ void configure(const uint8_t* config, size_t size) {
     g_macbinary_option = config ? le::get16({config, size}, kConfigMacbinaryOption).value_or(0) : 0;
 }
 
-std::vector<uint8_t> pack_line(std::span<const uint8_t> line) {
-    std::vector<uint8_t> out;
-    out.reserve(line.size() + line.size() / 128 + 1);
-    const size_t n = line.size();
-    for (size_t i = 0; i < n;) {
-        size_t run = 1;
-        while (run < 128 && i + run < n && line[i + run] == line[i]) ++run;
-        if (run >= 2) {
-            out.push_back(static_cast<uint8_t>(257 - run));
-            out.push_back(line[i]);
-            i += run;
-            continue;
-        }
-        // A literal packet, ended where a run of three begins: a run of two
-        // inside a literal costs no more than a packet of its own.
-        const size_t start = i;
-        while (i < n && i - start < 128) {
-            if (i > start && i + 2 < n && line[i] == line[i + 1] && line[i] == line[i + 2]) break;
-            ++i;
-        }
-        out.push_back(static_cast<uint8_t>(i - start - 1));
-        out.insert(out.end(), line.begin() + static_cast<std::ptrdiff_t>(start),
-                   line.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    return out;
-}
 
 uint16_t crc16_xmodem(std::span<const uint8_t> bytes) {
     uint16_t crc = 0;
@@ -330,9 +224,9 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
     const auto r = record(info);
     if (le::get16(r, INKM_INFO_WIDTH) != kWidth || le::get16(r, INKM_INFO_HEIGHT) != kHeight)
         return INKM_ERR_BAD_DATA;
-    ByteStream stream(f.file.get(), f.fork.begin + kHeaderSize, f.fork.end);
+    driver_support::ByteStream stream(f.file.get(), f.fork.begin + kHeaderSize, f.fork.end);
     if (!stream.ok()) return INKM_ERR_READING;
-    Unpacker unpacker(stream);
+    driver_support::PackBitsReader unpacker(stream);
     std::array<uint8_t, kLineBytes> line{};
     for (uint16_t y = 0; y < kHeight; ++y) {
         if (!unpacker.fill(line)) return INKM_ERR_READING;
@@ -370,7 +264,7 @@ uint16_t save_rows(uint8_t* info, const char* path, const InkmRowSource* source,
             if (used_width % 8 != 0)
                 line[used_bytes - 1] &= static_cast<uint8_t>(0xFF00 >> (used_width % 8));
         }
-        const auto packed = pack_line(line);
+        const auto packed = driver_support::pack_bits(line);
         fork.insert(fork.end(), packed.begin(), packed.end());
     }
 

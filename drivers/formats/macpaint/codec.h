@@ -48,9 +48,7 @@ inline constexpr uint16_t kOptionNoMacBinary = 0x0002;
 // to hold it restores the default (write a MacBinary header).
 void configure(const uint8_t* config, size_t size);
 
-// PackBits: the packed form of one line, and the CRC MacBinary II uses
-// (CRC-16/XMODEM: polynomial 0x1021, initial value 0).
-std::vector<uint8_t> pack_line(std::span<const uint8_t> line);
+// The CRC MacBinary II uses (CRC-16/XMODEM: polynomial 0x1021, initial value 0).
 uint16_t crc16_xmodem(std::span<const uint8_t> bytes);
 
 // Where the MacPaint data fork starts and ends in a file of `file_size`

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "drivers/formats/macpaint/codec.h"
+#include "drivers/support/packbits.h"
 #include "drivers/support/test_support.h"
 #include "tools/tables.h"
 
@@ -50,7 +51,7 @@ Bytes concat(Bytes a, const Bytes& b) {
 class PackLine : public testing::TestWithParam<PackCase> {};
 
 TEST_P(PackLine, PacksAsPackBitsDoes) {
-    EXPECT_EQ(macpaint::pack_line(GetParam().line), GetParam().packed);
+    EXPECT_EQ(driver_support::pack_bits(GetParam().line), GetParam().packed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
