@@ -3,6 +3,7 @@
 #include "app/picture_window.h"
 #include "app/state.h"
 #include "canvas/view.h"
+#include "documents/commands.h"
 #include "platform/machine.h"
 #include "tools/palette.h"
 #include "tools/pointer.h"
@@ -71,8 +72,20 @@ void dispatch_tool(ui::Point press, uint8_t buttons) {
 }
 
 void main_loop_pass() {
-    if (tools::selection().active) tools::nudge_selection();
-    ui::run_shortcut();
+    // The window's close request is the Quit command, however many came in
+    // while Quit's own question was up.
+    if (ui::take_close_request()) {
+        documents::quit_command(0);
+        ui::take_close_request();
+        return;
+    }
+    const bool key = ui::key_waiting();
+    bool taken = tools::selection().active && tools::nudge_selection();
+    if (!taken) taken = ui::run_shortcut();
+    // A key no step takes would stay first in the buffer and hide every key
+    // typed after it from the shortcuts. Keys only join at the back, so the
+    // first one is still the key the steps looked at.
+    if (key && !taken) ui::read_key();
     ui::Point p;
     const uint8_t buttons = ui::poll_mouse(p);
     if (buttons == 0) return;

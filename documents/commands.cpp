@@ -31,6 +31,7 @@ namespace documents {
 namespace {
 
 constexpr int kMinSide = 32, kMaxSide = 32759;
+constexpr int kSizeFieldCapacity = 6;
 constexpr int kSelectorX = 48, kSelectorY = 48;
 constexpr size_t kDocumentName = 8;
 enum Msg : int {
@@ -173,8 +174,10 @@ void new_command(int) {
         ui::create(d, horizontal, r.left + 8, r.top + 30, ui::message(kMsgHorizontal));
         ui::create(d, vertical, r.left + 8, r.top + 46, ui::message(kMsgVertical));
         ui::EditField width, height;
-        ui::create(d, width, r.left + 104, r.top + 30, 5, width_text, digits_only);
-        ui::create(d, height, r.left + 104, r.top + 46, 5, height_text, digits_only);
+        // Five digits each (a field holds one less than its capacity): the
+        // limits 32759 and 65536 must be typeable to be accepted or refused.
+        ui::create(d, width, r.left + 104, r.top + 30, kSizeFieldCapacity, width_text, digits_only);
+        ui::create(d, height, r.left + 104, r.top + 46, kSizeFieldCapacity, height_text, digits_only);
         ui::PushButton ok, cancel;
         ok.rect = ui::label_rect(ui::message(ui::kMsgOk), r.left + 8, r.bottom - 23);
         ui::create(d, ok, ui::message(ui::kMsgOk));
@@ -331,6 +334,8 @@ int ask_to_save_changes(std::string_view verb) {
     ui::create(d, no, ui::message(kMsgNo));
     cancel.rect = ui::label_rect(ui::message(ui::kMsgCancel), no.rect.right + 8, r.bottom - 23);
     ui::create(d, cancel, ui::message(ui::kMsgCancel));
+    // Esc must never be "No": that throws the picture away.
+    d.escape_button = 3;
     int answer = kCancel;
     ui::run_dialog(d, [&](uint16_t flags, ui::Point p) {
         if (!(flags & ui::kHitPushButton)) return ui::Step::Beep;

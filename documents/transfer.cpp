@@ -21,6 +21,8 @@ constexpr int kMaxPictureSide = 32760;
 constexpr int kBarCells = 20;
 constexpr char kLightShade = '\xB0', kFullBlock = '\xDB';
 constexpr int kMsgWait = 108, kMsgHitEsc = 109;
+// Save folders left by earlier runs that were killed are stepped over.
+constexpr int kSaveFolderTries = 100;
 
 // The progress window of one load.
 struct Progress {
@@ -154,17 +156,26 @@ uint16_t save_rows_to_file(std::string_view dos_path, ImageInfo& info, const Ink
     const Driver* driver = find_driver(dos_path);
     if (!driver) return ui::kErrFormatResource;
     const auto host = platform::host_path(dos_path);
-    if (!host) return 2;
+    if (!host) return ui::kErrCreatingFile;
     const fs::path target(*host);
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".inkm-save");
+    // The file is written under its own name in a folder of its own beside
+    // the target, and replaces the target only once it is whole: formats
+    // that record their file's name (MacBinary, XBM) see the real one.
+    std::error_code ec;
+    fs::path folder;
+    for (int n = 0; n < kSaveFolderTries && folder.empty(); ++n) {
+        const fs::path candidate = target.parent_path() / (".inkm-save-" + std::to_string(n));
+        if (fs::create_directory(candidate, ec)) folder = candidate;
+    }
+    if (folder.empty()) return ui::kErrCreatingFile;
+    const fs::path temp = folder / target.filename();
     ui::busy_pointer();
     uint16_t code = driver->save_rows(info.data(), temp.c_str(), &source, INKM_FLAGS_PICTURE);
-    std::error_code ec;
     if (code == 0) {
         fs::rename(temp, target, ec);
-        if (ec) code = 4;
+        if (ec) code = ui::kErrWritingFile;
     }
-    if (code != 0) fs::remove(temp, ec);
+    fs::remove_all(folder, ec);
     ui::arrow_pointer();
     return code;
 }

@@ -239,13 +239,13 @@ void Graphics::initgraph(DisplayKind kind) {
     display_.reset(kind);
     active_ = true;
     result_ = grOk;
-    colour_ = getmaxcolor();
-    write_mode_ = COPY_PUT;
-    thickness_ = NORM_WIDTH;
-    fill_style_ = SOLID_FILL;
-    fill_colour_ = getmaxcolor();
-    fill_pattern_.fill(0xFF);
-    view_ = ViewPort{0, 0, getmaxx(), getmaxy(), true};
+    state_.colour = getmaxcolor();
+    state_.write_mode = COPY_PUT;
+    state_.thickness = NORM_WIDTH;
+    state_.fill_style = SOLID_FILL;
+    state_.fill_colour = getmaxcolor();
+    state_.fill_pattern.fill(0xFF);
+    state_.view = ViewPort{0, 0, getmaxx(), getmaxy(), true};
 }
 
 int Graphics::graphresult() {
@@ -261,7 +261,7 @@ void Graphics::setlinestyle(int /*style*/, unsigned /*pattern*/, int thickness) 
         result_ = grError;
         return;
     }
-    thickness_ = thickness;
+    state_.thickness = thickness;
 }
 
 void Graphics::setfillstyle(int style, int colour) {
@@ -269,14 +269,14 @@ void Graphics::setfillstyle(int style, int colour) {
         result_ = grError;
         return;
     }
-    fill_style_ = style;
-    fill_colour_ = colour;
+    state_.fill_style = style;
+    state_.fill_colour = colour;
 }
 
 void Graphics::setfillpattern(std::span<const uint8_t, 8> pattern, int colour) {
-    std::copy(pattern.begin(), pattern.end(), fill_pattern_.begin());
-    fill_style_ = USER_FILL;
-    fill_colour_ = colour;
+    std::copy(pattern.begin(), pattern.end(), state_.fill_pattern.begin());
+    state_.fill_style = USER_FILL;
+    state_.fill_colour = colour;
 }
 
 void Graphics::setviewport(int left, int top, int right, int bottom, bool clip) {
@@ -285,39 +285,39 @@ void Graphics::setviewport(int left, int top, int right, int bottom, bool clip) 
         result_ = grError;
         return;
     }
-    view_ = ViewPort{left, top, right, bottom, clip};
+    state_.view = ViewPort{left, top, right, bottom, clip};
 }
 
 void Graphics::putpixel(int x, int y, int colour) {
-    Target(display_, view_).plot(x, y, colour != 0, Op::Copy);
+    Target(display_, state_.view).plot(x, y, colour != 0, Op::Copy);
 }
 
 void Graphics::line(int x1, int y1, int x2, int y2) {
-    const Op op = write_mode_ == XOR_PUT ? Op::Xor : Op::Copy;
-    if (op == Op::Xor && colour_ == 0) return;
-    Target t(display_, view_);
-    const int half = thickness_ == THICK_WIDTH ? 1 : 0;
+    const Op op = state_.write_mode == XOR_PUT ? Op::Xor : Op::Copy;
+    if (op == Op::Xor && state_.colour == 0) return;
+    Target t(display_, state_.view);
+    const int half = state_.thickness == THICK_WIDTH ? 1 : 0;
     if (y1 == y2) {
-        for (int k = -half; k <= half; ++k) t.run(y1 + k, x1, x2, ink(colour_), op);
+        for (int k = -half; k <= half; ++k) t.run(y1 + k, x1, x2, ink(state_.colour), op);
         return;
     }
     if (x1 == x2) {
         for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y) {
-            t.run(y, x1 - half, x1 + half, ink(colour_), op);
+            t.run(y, x1 - half, x1 + half, ink(state_.colour), op);
         }
         return;
     }
-    trace_line(x1, y1, x2, y2, half, [&](int x, int y) { t.plot(x, y, colour_ != 0, op); });
+    trace_line(x1, y1, x2, y2, half, [&](int x, int y) { t.plot(x, y, state_.colour != 0, op); });
 }
 
 void Graphics::rectangle(int left, int top, int right, int bottom) {
-    const Op op = write_mode_ == XOR_PUT ? Op::Xor : Op::Copy;
-    if (op == Op::Xor && colour_ == 0) return;
+    const Op op = state_.write_mode == XOR_PUT ? Op::Xor : Op::Copy;
+    if (op == Op::Xor && state_.colour == 0) return;
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    Target t(display_, view_);
-    const int h = thickness_ == THICK_WIDTH ? 1 : 0;
-    const uint8_t v = ink(colour_);
+    Target t(display_, state_.view);
+    const int h = state_.thickness == THICK_WIDTH ? 1 : 0;
+    const uint8_t v = ink(state_.colour);
     // Row by row, each pixel of the frame in exactly one run: the top and
     // bottom bands are whole rows of the frame, the rows between hold the
     // left and right sides, merged when they touch.
@@ -339,16 +339,16 @@ void Graphics::drawpoly(std::span<const Point16> points) {
         line(points[0].x, points[0].y, points[0].x, points[0].y);
         return;
     }
-    if (write_mode_ != XOR_PUT) {
+    if (state_.write_mode != XOR_PUT) {
         for (size_t i = 1; i < points.size(); ++i) {
             line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
         }
         return;
     }
-    if (colour_ == 0) return;
+    if (state_.colour == 0) return;
     // In XOR a joint (or a crossing) shared by two segments must be inverted
     // once, not twice: gather the pixels of the whole figure first.
-    const int half = thickness_ == THICK_WIDTH ? 1 : 0;
+    const int half = state_.thickness == THICK_WIDTH ? 1 : 0;
     std::vector<std::pair<int, int>> pixels;
     for (size_t i = 1; i < points.size(); ++i) {
         trace_line(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, half,
@@ -356,16 +356,16 @@ void Graphics::drawpoly(std::span<const Point16> points) {
     }
     std::sort(pixels.begin(), pixels.end());
     pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
-    Target t(display_, view_);
+    Target t(display_, state_.view);
     for (auto [y, x] : pixels) t.plot(x, y, true, Op::Xor);
 }
 
 void Graphics::bar(int left, int top, int right, int bottom) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    Target t(display_, view_);
+    Target t(display_, state_.view);
     for (int y = top; y <= bottom; ++y) {
-        t.run(y, left, right, fill_byte(fill_style_, fill_colour_, fill_pattern_, y + view_.top),
+        t.run(y, left, right, fill_byte(state_.fill_style, state_.fill_colour, state_.fill_pattern, y + state_.view.top),
               Op::Copy);
     }
 }
@@ -373,9 +373,9 @@ void Graphics::bar(int left, int top, int right, int bottom) {
 void Graphics::ellipse(int x, int y, int stangle, int endangle, int xradius, int yradius) {
     const int rx = radius(xradius), ry = radius(yradius);
     const Arc arc(stangle, endangle, rx, ry);
-    const bool white = colour_ != 0;
-    Target t(display_, view_);
-    if (thickness_ != THICK_WIDTH) {
+    const bool white = state_.colour != 0;
+    Target t(display_, state_.view);
+    if (state_.thickness != THICK_WIDTH) {
         ellipse_quadrant(rx, ry, [&](int px, int py) {
             for (int sy : {1, -1}) {
                 if (sy < 0 && py == 0) continue;
@@ -400,10 +400,10 @@ void Graphics::ellipse(int x, int y, int stangle, int endangle, int xradius, int
         const int hole = row < inner.size() ? inner[row].first : 0;  // |dx| < hole is inside
         if (arc.full()) {
             if (hole == 0) {
-                t.run(y + dy, x - reach, x + reach, ink(colour_), Op::Copy);
+                t.run(y + dy, x - reach, x + reach, ink(state_.colour), Op::Copy);
             } else {
-                t.run(y + dy, x - reach, x - hole, ink(colour_), Op::Copy);
-                t.run(y + dy, x + hole, x + reach, ink(colour_), Op::Copy);
+                t.run(y + dy, x - reach, x - hole, ink(state_.colour), Op::Copy);
+                t.run(y + dy, x + hole, x + reach, ink(state_.colour), Op::Copy);
             }
             continue;
         }
@@ -417,11 +417,11 @@ void Graphics::fillellipse(int x, int y, int xradius, int yradius) {
     const int rx = radius(xradius), ry = radius(yradius);
     // The fill of each row reaches the outline's outermost pixel on it.
     const std::vector<RowExtent> rows = outline_rows(rx, ry);
-    Target t(display_, view_);
+    Target t(display_, state_.view);
     for (int dy = -ry; dy <= ry; ++dy) {
         const int reach = rows[static_cast<size_t>(std::abs(dy))].last;
         t.run(y + dy, x - reach, x + reach,
-              fill_byte(fill_style_, fill_colour_, fill_pattern_, y + dy + view_.top), Op::Copy);
+              fill_byte(state_.fill_style, state_.fill_colour, state_.fill_pattern, y + dy + state_.view.top), Op::Copy);
     }
     ellipse(x, y, 0, 360, rx, ry);
 }

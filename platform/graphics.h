@@ -44,6 +44,18 @@ struct Point16 {
     int16_t x = 0, y = 0;
 };
 
+// Everything a drawing call depends on besides its arguments, so that a
+// caller can draw with settings of its own and give back the ones it found.
+struct DrawingState {
+    int colour = 1;
+    int write_mode = COPY_PUT;
+    int thickness = NORM_WIDTH;
+    int fill_style = SOLID_FILL;
+    int fill_colour = 1;
+    std::array<uint8_t, 8> fill_pattern{};
+    ViewPort view{};
+};
+
 class Graphics {
 public:
     // `adapter` is what the machine has (DisplayKind::None: no adapter).
@@ -65,10 +77,10 @@ public:
     int getmaxy() const { return display_.height - 1; }
     int getmaxcolor() const { return 1; }
 
-    void setcolor(int colour) { colour_ = colour; }
-    int getcolor() const { return colour_; }
+    void setcolor(int colour) { state_.colour = colour; }
+    int getcolor() const { return state_.colour; }
     // XOR_PUT or COPY_PUT (any other value copies).
-    void setwritemode(int mode) { write_mode_ = mode; }
+    void setwritemode(int mode) { state_.write_mode = mode; }
     // Only the solid style is drawn (the pattern is ignored); thickness is
     // NORM_WIDTH or THICK_WIDTH, anything else is grError and changes nothing.
     void setlinestyle(int style, unsigned pattern, int thickness);
@@ -110,20 +122,17 @@ public:
     // inside the display (or with its corners swapped) is grError and
     // changes nothing.
     void setviewport(int left, int top, int right, int bottom, bool clip);
-    ViewPort getviewsettings() const { return view_; }
+    ViewPort getviewsettings() const { return state_.view; }
+
+    DrawingState drawing_state() const { return state_; }
+    void set_drawing_state(const DrawingState& state) { state_ = state; }
 
 private:
     Display& display_;
     DisplayKind adapter_;
     bool active_ = false;
     int result_ = grOk;
-    int colour_ = 1;
-    int write_mode_ = COPY_PUT;
-    int thickness_ = NORM_WIDTH;
-    int fill_style_ = SOLID_FILL;
-    int fill_colour_ = 1;
-    std::array<uint8_t, 8> fill_pattern_{};
-    ViewPort view_{};
+    DrawingState state_{};
 };
 
 }  // namespace platform

@@ -25,7 +25,8 @@ namespace platform {
 
 class Machine;
 
-// Which service a host is pumped from; the script host paces on these.
+// Which service a host is pumped from. Mouse and Keyboard ask for input, and
+// only those move a script on; Other (the shift state) just looks at what is held.
 enum class Service { Mouse, Keyboard, Delay, Other };
 
 class Host {
@@ -84,6 +85,9 @@ public:
     MouseDriver mouse;
     KeyboardBios keyboard;
     uint8_t bios_video_mode = 3;  // BIOS data area byte 0x449
+    // The window's close button was pressed; kept until the program takes it,
+    // so no dialog that happens to be open can lose it.
+    bool close_requested = false;
     uint32_t random_seed = 1;
     HeapBudget heap;  // conventional memory (INKM_HEAP_KB)
     XmsManager xms;   // INKM_XMS_KB; capacity 0: no driver

@@ -39,6 +39,7 @@ Rect inside(const Rect& r) { return make_rect(r.left + 1, r.top + 1, r.right - 1
 
 void fill_track(const Rect& r) {
     const PointerHidden hidden;
+    const ToolkitPen pen;
     gfx().setfillpattern(kTrackPattern, gfx().getmaxcolor());
     gfx().bar(r.left, r.top, r.right, r.bottom);
 }
@@ -190,7 +191,7 @@ void draw(const ScrollBar& s) {
         fill_white(s.bar);
     {
         const PointerHidden hidden;
-        gfx().setcolor(0);
+        const ToolkitPen pen;
         gfx().rectangle(s.bar.left, s.bar.top, s.bar.right, s.bar.bottom);
     }
     put_image(s.x, s.y, s.vertical ? up_arrow_picture() : left_arrow_picture(), canvas::RasterOp::Copy);
@@ -236,11 +237,11 @@ void draw(const EditField& e) {
     if (e.text) draw_text(e.x, e.y, *e.text, e.mask);
     if (enabled(e.mask) && e.active) {
         const PointerHidden hidden;
+        const ToolkitPen pen;
         const int x = e.rect.left + 8 * e.cursor + 2;
         gfx().setwritemode(platform::XOR_PUT);
         gfx().setcolor(gfx().getmaxcolor());
         gfx().line(x, e.rect.top + 2, x, e.rect.bottom - 2);
-        gfx().setwritemode(platform::COPY_PUT);
     }
 }
 
@@ -345,7 +346,9 @@ void set_value(ScrollBar& s, int delta) {
 int16_t value_from_thumb(const ScrollBar& s) {
     const int m = s.minimum, M = s.maximum, L = s.length;
     const int start = thumb_start(s);
-    if (start == track_start(s)) return s16(m);
+    // The thumb's first place, just inside the track, is where the minimum
+    // puts it; the proportion alone would answer more than the minimum there.
+    if (start <= track_start(s) + 1) return s16(m);
     if (start + kThumbSize == track_end(s)) return s16(M);
     const double per = static_cast<double>(L - 48) / (start - track_start(s));
     return s16(static_cast<int>((M - m) / per));
@@ -386,19 +389,20 @@ void track_scroll_bar(ScrollBar& s, uint16_t flags, Point press) {
         step_arrow(s.second_arrow, +1);
         s.value = value_from_thumb(s);
     } else if (flags & kHitThumb) {
-        int last = along(s, press);
-        while (poll_mouse(p) != 0) {
-            const int now = along(s, p);
-            if (now == last || !point_in(s.track, p)) continue;
-            // A quick pointer can jump past either end: the thumb then stops
-            // there rather than staying where it was.
-            const int start = std::clamp(thumb_start(s) + (now - last), track_start(s) + 1,
-                                         track_end(s) - kThumbSize);
-            last = now;
-            if (start == thumb_start(s)) continue;
-            erase_thumb(s);
-            place_thumb(s, start);
-            draw_thumb(s);
+        // The thumb keeps the offset at which it was grabbed and follows the
+        // pointer's coordinate along the bar, held between the track's ends.
+        // A quick pointer leaves the bar or jumps past an end between two
+        // polls; the thumb still goes all the way, up to the release point.
+        const int grab = along(s, press) - thumb_start(s);
+        for (;;) {
+            const bool held = poll_mouse(p) != 0;
+            const int start = std::clamp(along(s, p) - grab, track_start(s) + 1, track_end(s) - kThumbSize);
+            if (start != thumb_start(s)) {
+                erase_thumb(s);
+                place_thumb(s, start);
+                draw_thumb(s);
+            }
+            if (!held) break;
         }
         s.value = s16(std::clamp<int>(value_from_thumb(s), 0, s.maximum));
     } else if (flags & kHitBeforeThumb) {
@@ -465,15 +469,17 @@ void dialog_keys(Dialog& d) {
     if (!waiting) return;
     const uint16_t w = *waiting;
     const bool editing_key = w == kKeyLeft || w == kKeyRight || w == kKeyHome || w == kKeyEnd || w == kKeyDel;
-    if ((w & 0xFF) == 0 && !editing_key) return;
     const uint16_t key = read_key();
+    // Any other key without a character means nothing here; left waiting it
+    // would stand before Enter, Esc and every character typed after it.
+    if ((w & 0xFF) == 0 && !editing_key) return;
 
     int buttons = 0;
     for (const Control& c : d.chain) {
         auto* b = std::get_if<PushButton*>(&c);
         if (!b) continue;
         ++buttons;
-        if ((key == kKeyEnter && buttons == 1) || (key == kKeyEsc && buttons == 2))
+        if ((key == kKeyEnter && buttons == 1) || (key == kKeyEsc && buttons == d.escape_button))
             set_pending_click({s16((*b)->rect.left + 1), s16((*b)->rect.top + 1)});
     }
     for (const Control& c : d.chain) {

@@ -111,6 +111,9 @@ struct Dialog {
     Window window;  // never opened for the main window, which has no saved background
     Rect rect;
     std::vector<Control> chain;
+    // The push button Esc presses, counted from 1 in creation order: the
+    // second (Cancel) unless that one would throw something away.
+    int escape_button = 2;
 
     // Opens the window (false when its background cannot be saved).
     bool open(const Rect& r);
@@ -170,8 +173,8 @@ void activate_edit_field(EditField& e);
 
 // --- The hit test and the shared keys ---
 uint16_t hit_test(Point p, Dialog& d);
-// Enter and Esc click the first and second push button; active edit fields
-// take the editing keys.
+// Enter clicks the first push button and Esc the escape button; active edit
+// fields take the editing keys. Every other key is taken and dropped.
 void dialog_keys(Dialog& d);
 
 // --- Scroll bar arithmetic ---

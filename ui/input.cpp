@@ -1,5 +1,7 @@
 #include "ui/input.h"
 
+#include <utility>
+
 #include "platform/machine.h"
 
 namespace ui {
@@ -96,6 +98,8 @@ uint16_t read_key() {
 }
 
 uint8_t shift_state() { return platform::bios_shift_state(); }
+
+bool take_close_request() { return std::exchange(platform::machine().close_requested, false); }
 
 void set_keyboard_filter(KeyFilter filter) { g_input.filter = filter; }
 KeyFilter keyboard_filter() { return g_input.filter; }

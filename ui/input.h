@@ -72,6 +72,10 @@ using KeyFilter = uint16_t (*)(uint16_t);
 void set_keyboard_filter(KeyFilter filter);
 KeyFilter keyboard_filter();
 
+// The window's close request (the host's close button), once; it waits for
+// the main loop whatever dialog is open when it comes.
+bool take_close_request();
+
 // --- Sound ---
 // 220 Hz for 5 ms, then waits until no button is down.
 void error_beep();

@@ -100,30 +100,45 @@ void wait_for_release(Point& p) {
     }
 }
 
+// Keys typed while a menu is open: Esc closes it and every other key is
+// dropped, so none is left over for whatever opens next to act on. Looked at
+// after the pass has drawn what its poll showed.
+bool escape_typed() { return key_waiting() && read_key() == kKeyEsc; }
+
 // Pull-down: the highlight follows the pointer while a button is held and
-// stays put outside the box. Answers the release point.
-Point track_pull_down(const Menu& m, const Rect& box) {
+// stays put outside the box. Answers the release point, or nothing after Esc.
+std::optional<Point> track_pull_down(const Menu& m, const Rect& box) {
     int highlighted = kNoItem;  // the item last under the pointer, disabled or not
     Point p;
     while (poll_mouse(p) != 0) {
-        if (!point_in(box, p)) continue;
-        const int i = item_at(m, box, p);
-        if (i == kNoItem || i == highlighted) continue;
-        if (selectable(m, highlighted)) invert_rect(highlight_rect(m, box, highlighted));
-        if (selectable(m, i)) invert_rect(highlight_rect(m, box, i));
-        highlighted = i;
+        const int i = point_in(box, p) ? item_at(m, box, p) : kNoItem;
+        if (i != kNoItem && i != highlighted) {
+            if (selectable(m, highlighted)) invert_rect(highlight_rect(m, box, highlighted));
+            if (selectable(m, i)) invert_rect(highlight_rect(m, box, i));
+            highlighted = i;
+        }
+        if (escape_typed()) {
+            wait_for_release(p);
+            return std::nullopt;
+        }
     }
     return p;
 }
 
 // Drop-down: the box stays open after the opening click; the next press
 // either closes it (outside) or picks an item, chosen at its release.
-// Answers the release point, or nothing when the press was outside.
+// Answers the release point, or nothing when the press was outside or Esc
+// was typed.
 std::optional<Point> track_drop_down(const Menu& m, const Rect& box) {
     Point p;
-    wait_for_release(p);
+    bool escaped = false;
+    while (poll_mouse(p) != 0) escaped = escape_typed() || escaped;
     for (;;) {
-        if (poll_mouse(p) == 0) continue;
+        if (escaped) return std::nullopt;
+        if (poll_mouse(p) == 0) {
+            escaped = escape_typed();
+            continue;
+        }
         if (!point_in(box, p)) {
             wait_for_release(p);
             return std::nullopt;
@@ -207,11 +222,11 @@ char shortcut_character(uint16_t key) {
     return 0;
 }
 
-int run_shortcut() {
+bool run_shortcut() {
     const std::optional<uint16_t> key = peek_key();
-    if (!key || (*key & 0xFF) != 0) return 1;
+    if (!key || (*key & 0xFF) != 0) return false;
     const char c = shortcut_character(*key);
-    if (c == 0) return 0;
+    if (c == 0) return false;
     read_key();
     const char marker[] = {kShortcutMarker, c};
     const std::string_view wanted(marker, 2);
@@ -221,10 +236,10 @@ int run_shortcut() {
             const MenuItem& item = m.items[static_cast<size_t>(i)];
             if (label_text(item).find(wanted) == std::string_view::npos) continue;
             if (item.handler) item.handler(i);
-            return 1;
+            return true;
         }
     }
-    return 1;
+    return true;
 }
 
 }  // namespace ui

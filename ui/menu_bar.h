@@ -112,9 +112,9 @@ bool open_menu(Point press);
 // The Alt-key shortcuts, once per main-loop pass: a waiting Alt+letter or
 // Alt+digit is taken and runs the first item in registration order whose
 // label carries the shortcut marker and that character, whatever its state
-// (handlers that can be disabled check their own precondition). 0 when the
-// waiting key is another key without a character (it stays waiting), else 1.
-int run_shortcut();
+// (handlers that can be disabled check their own precondition). True when
+// it took the key; any other key stays waiting.
+bool run_shortcut();
 
 // The character an Alt key stands for in the shortcut table, or 0. `key` is
 // the BIOS key word (scan code in the high byte).

@@ -364,7 +364,7 @@ protected:
         tm.queue("wait 1000000000\n");  // keys are typed straight into the buffer below
     }
     // Types the script language's key `name` (none when empty) and runs one pass.
-    int pass(const std::string& name) {
+    bool pass(const std::string& name) {
         if (!name.empty()) {
             std::vector<platform::ScriptAction> actions;
             std::string error;
@@ -381,25 +381,24 @@ TEST_F(Shortcuts, AnAltKeyRunsTheFirstItemCarryingItsCharacterWhateverItsState) 
                   item(" Diamond \x04", record_second_menu), item(" Plain M", record_second_menu)};
     const struct {
         const char* key;
-        int result;
+        bool taken;
         std::vector<int> runs;
-        bool still_waiting;
     } cases[] = {
-        {"Alt+O", 1, {0}, false},    // the first menu in registration order wins
-        {"Alt+S", 1, {1}, false},    // disabled, but shortcuts run it anyway
-        {"Alt+9", 1, {101}, false},  // digits
-        {"Alt+M", 1, {}, false},     // no label carries it: taken, nothing runs
-        {"o", 1, {}, true},          // a key with a character is not a shortcut
-        {"F1", 0, {}, true},         // an extended key outside the table
+        {"Alt+O", true, {0}},    // the first menu in registration order wins
+        {"Alt+S", true, {1}},    // disabled, but shortcuts run it anyway
+        {"Alt+9", true, {101}},  // digits
+        {"Alt+M", true, {}},     // no label carries it: taken, nothing runs
+        {"o", false, {}},        // a key with a character is not a shortcut
+        {"F1", false, {}},       // an extended key outside the table
     };
     for (const auto& c : cases) {
         g_runs.clear();
-        EXPECT_EQ(pass(c.key), c.result) << c.key;
+        EXPECT_EQ(pass(c.key), c.taken) << c.key;
         EXPECT_EQ(g_runs, c.runs) << c.key;
-        EXPECT_EQ(ui::peek_key().has_value(), c.still_waiting) << c.key;
+        EXPECT_EQ(ui::peek_key().has_value(), !c.taken) << c.key;
         while (ui::key_waiting()) ui::read_key();
     }
-    EXPECT_EQ(pass(""), 1) << "no key waiting";
+    EXPECT_FALSE(pass("")) << "no key waiting";
 }
 
 TEST_F(Shortcuts, EveryLetterAndDigitOfTheTableReachesItsItem) {

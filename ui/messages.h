@@ -30,6 +30,7 @@ enum Msg : uint8_t {
 enum ErrorCode : uint16_t {
     kErrNone = 0,
     kErrCreatingFile = 2,
+    kErrWritingFile = 4,
     kErrFormatResource = 5,
     kErrAllocatingMemory = 7,
     kErrTooManyColours = 10,

@@ -15,6 +15,16 @@ platform::Display& display() { return platform::machine().display; }
 
 }  // namespace
 
+ToolkitPen::ToolkitPen() : saved_(gfx().drawing_state()) {
+    platform::DrawingState pen;
+    pen.colour = 0;
+    pen.fill_colour = gfx().getmaxcolor();
+    pen.view = {0, 0, gfx().getmaxx(), gfx().getmaxy(), true};
+    gfx().set_drawing_state(pen);
+}
+
+ToolkitPen::~ToolkitPen() { gfx().set_drawing_state(saved_); }
+
 Rect make_rect(int left, int top, int right, int bottom) { return {s16(left), s16(top), s16(right), s16(bottom)}; }
 
 bool point_in(const Rect& r, Point p) { return r.left < p.x && p.x < r.right && r.top < p.y && p.y < r.bottom; }
@@ -50,19 +60,20 @@ void draw_text(int x, int y, std::string_view text, uint16_t mask) {
 
 void fill_white(const Rect& r) {
     const PointerHidden hidden;
-    gfx().setfillstyle(platform::SOLID_FILL, gfx().getmaxcolor());
+    const ToolkitPen pen;
     gfx().bar(r.left, r.top, r.right, r.bottom);
 }
 
 void framed_box(const Rect& r) {
     fill_white(r);
     const PointerHidden hidden;
-    gfx().setcolor(0);
+    const ToolkitPen pen;
     gfx().rectangle(r.left, r.top, r.right, r.bottom);
 }
 
 void draw_line(int x1, int y1, int x2, int y2, int colour) {
     const PointerHidden hidden;
+    const ToolkitPen pen;
     gfx().setcolor(colour);
     gfx().line(x1, y1, x2, y2);
 }
@@ -85,11 +96,10 @@ bool Window::open(const Rect& r) {
     if (!saved_) return false;
     framed_box(make_rect(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1));
     const PointerHidden hidden;
-    gfx().setcolor(0);
+    const ToolkitPen pen;
     gfx().setlinestyle(platform::SOLID_LINE, 0, platform::THICK_WIDTH);
     gfx().line(r.right + 2, r.top + 4, r.right + 2, r.bottom + 3);
     gfx().line(r.left + 4, r.bottom + 2, r.right, r.bottom + 2);
-    gfx().setlinestyle(platform::SOLID_LINE, 0, platform::NORM_WIDTH);
     return true;
 }
 

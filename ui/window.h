@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "canvas/image_block.h"
+#include "platform/graphics.h"
 #include "ui/input.h"
 
 namespace ui {
@@ -27,6 +28,21 @@ Rect make_rect(int left, int top, int right, int bottom);
 bool point_in(const Rect& r, Point p);
 // The standard push-button size for a label at (x, y): (x, y, x + 8 * length + 16, y + 15).
 Rect label_rect(std::string_view label, int x, int y);
+
+// The kernel's settings for the toolkit's own figures, for the guard's
+// lifetime: black, copy mode, thin solid lines, solid white fill, the whole
+// screen. A tool's line width or viewport never reaches a frame; what was
+// set before comes back afterwards.
+class ToolkitPen {
+public:
+    ToolkitPen();
+    ~ToolkitPen();
+    ToolkitPen(const ToolkitPen&) = delete;
+    ToolkitPen& operator=(const ToolkitPen&) = delete;
+
+private:
+    platform::DrawingState saved_;
+};
 
 // Screen primitives; each hides the pointer while it works.
 void invert_rect(const Rect& r);
