@@ -6,6 +6,7 @@
 
 #include "app/menus.h"
 #include "app/state.h"
+#include "platform/machine.h"
 #include "platform/test_machine.h"
 #include "ui/menu_bar.h"
 
@@ -90,6 +91,46 @@ TEST_F(MainLoop, AltQEndsTheLoop) {
     tm.queue("key Alt+Q\nkey Enter\nwait 100\n");
     app::main_loop();
     EXPECT_FALSE(app::state().running);
+}
+
+TEST_F(MainLoop, AKeyNoStepTakesIsDroppedAndTheNextShortcutWorks) {
+    for (const char* stray : {"a", "Esc", "Enter", "F1", "Up"}) {
+        app::state().running = true;
+        tm.queue(std::string("key ") + stray + "\nkey Alt+Q\nkey Enter\nwait 100\n");
+        app::main_loop();
+        EXPECT_FALSE(app::state().running) << stray;
+        EXPECT_FALSE(ui::key_waiting()) << stray;
+    }
+}
+
+// F1 and F2 stand for the window's close button: typed, the keyboard filter
+// raises the close request the way the host does.
+uint16_t close_button_filter(uint16_t key) {
+    if (key == 0x3B00 || key == 0x3C00) platform::machine().close_requested = true;
+    return key;
+}
+
+TEST_F(MainLoop, TheCloseRequestWaitsOutAnOpenDialogAndThenQuits) {
+    ui::set_keyboard_filter(close_button_filter);
+    // New's dialog is open when the close comes; Esc still cancels it, then Quit asks.
+    tm.queue("key Alt+N\nkey F1\nkey Esc\nkey Enter\nwait 100\n");
+    app::main_loop();
+    ui::set_keyboard_filter(nullptr);
+    EXPECT_FALSE(app::state().running);
+    EXPECT_FALSE(app::state().picture_open);
+}
+
+TEST_F(MainLoop, ClosesRepeatedWhileQuitAsksAreAnsweredByThatQuestion) {
+    ui::set_keyboard_filter(close_button_filter);
+    const std::vector<uint8_t> screen = tm.display().mem;
+    tm.machine().close_requested = true;
+    // The question comes; a second close while it is up; Cancel.
+    tm.queue("key F2\nkey Esc\nwait 100\n");
+    run();
+    ui::set_keyboard_filter(nullptr);
+    EXPECT_TRUE(app::state().running);
+    EXPECT_EQ(tm.display().mem, screen) << "no second question is left open";
+    EXPECT_FALSE(tm.machine().close_requested);
 }
 
 }  // namespace
