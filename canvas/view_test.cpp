@@ -133,7 +133,6 @@ TEST(PickTool, UndoIsMomentaryAndUndoesTheSelectionsMove) {
     EXPECT_EQ(s.previous_tool, tools::kUndo);
 
     tools::pick_tool(tools::kBox);
-    tm.queue("wait 100000\n");  // dropping reads the shift state
     // Lift a black 16 x 8 block at (100, 30) and move it.
     auto block = canvas::ImageBlock::create(16, 8, 0x00);
     canvas::put(tm.display(), 100, 30, *block, canvas::RasterOp::Copy);

@@ -399,8 +399,8 @@ TEST_F(ClipboardTest, TheWindowPreviewsTheTopLeftAndClears) {
     const fs::path full = dir_ / "full.pbm", empty = dir_ / "empty.pbm";
     // The window (32, 32)-(316, 320); the preview at (40, 62); buttons from y = 297:
     // Done (40-88), Import (96-160), Export (168-232), Clear (240-296).
-    tm().queue("wait 10\nsnap " + full.string() + "\nclick 260 304\nwait 10\nsnap " + empty.string() +
-               "\nclick 200 304\nwait 10\nclick 60 304\nwait 100000\n");
+    tm().queue("snap " + full.string() + "\nclick 260 304\nwait 10\nsnap " + empty.string() +
+               "\nclick 200 304\nclick 60 304\nwait 100000\n");
     const size_t beeps_before = std::count(tm().host().log_lines().begin(), tm().host().log_lines().end(), "beep 220 5");
     clipboard::clipboard_window_command(0);
 

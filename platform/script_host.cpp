@@ -221,6 +221,7 @@ bool ScriptHost::gate_open(const Machine& m) const {
     switch (gate_) {
         case Gate::Open: return true;
         case Gate::MousePoll: return mouse_polled_;
+        case Gate::Request: return requested_;
         case Gate::KeyRead:
             return m.keyboard.buffer.empty() || clock_ - gate_clock_ >= kUnreadKeyMs;
         case Gate::Clock: return clock_ >= gate_clock_;
@@ -248,13 +249,19 @@ void ScriptHost::apply(Machine& m, const ScriptAction& a) {
             gate_ = Gate::KeyRead;
             gate_clock_ = clock_;
             break;
+        // The program sees a modifier only in the shift state, read between
+        // its input requests; the next action waits for a later request, so
+        // a loop that reads the modifiers before the position sees a hold
+        // before the move that follows it.
         case ScriptAction::Kind::Hold:
             held_shift_ |= a.shift;
             m.keyboard.shift = held_shift_;
+            gate_ = Gate::Request;
             break;
         case ScriptAction::Kind::Free:
             held_shift_ = static_cast<uint8_t>(held_shift_ & ~a.shift);
             m.keyboard.shift = held_shift_;
+            gate_ = Gate::Request;
             break;
         case ScriptAction::Kind::Wait:
             gate_ = Gate::Clock;
@@ -265,15 +272,15 @@ void ScriptHost::apply(Machine& m, const ScriptAction& a) {
             break;
     }
     mouse_polled_ = false;
+    requested_ = false;
 }
 
-bool ScriptHost::advance(Machine& m, bool polling) {
+bool ScriptHost::advance(Machine& m) {
     bool applied = false;
     while (gate_open(m)) {
         if (next_ >= actions_.size()) {
             m.keyboard.shift = held_shift_;
-            // Only a poll for input finds the script used up; a delay just passes.
-            if (polling) on_exhausted();
+            on_exhausted();
             return applied;
         }
         apply(m, actions_[next_++]);
@@ -283,7 +290,11 @@ bool ScriptHost::advance(Machine& m, bool polling) {
 }
 
 void ScriptHost::pump(Machine& m, Service s) {
-    if (advance(m, true)) {
+    // Only a request for input applies actions. The shift state is read by a
+    // tool between seeing a release and drawing its figure: it shows what is
+    // held, but must not let the next action (a snap, a free) in early.
+    const bool asks_for_input = s == Service::Mouse || s == Service::Keyboard;
+    if (asks_for_input && advance(m)) {
         idle_pumps_ = 0;
     } else {
         ++clock_;
@@ -293,13 +304,14 @@ void ScriptHost::pump(Machine& m, Service s) {
             end_program(4);
         }
     }
+    // Set after advancing: the action that follows waits for the input
+    // request after the one that saw this one.
     if (s == Service::Mouse) mouse_polled_ = true;
+    if (asks_for_input) requested_ = true;
 }
 
-void ScriptHost::delay(Machine& m, uint32_t ms) {
-    clock_ += ms;
-    if (advance(m, false)) idle_pumps_ = 0;
-}
+// A pause only lets time pass; what falls due is applied at the next input request.
+void ScriptHost::delay(Machine&, uint32_t ms) { clock_ += ms; }
 
 void ScriptHost::tone_on(uint32_t hz) {
     tone_ = true;

@@ -6,10 +6,16 @@
 //   drag X1 Y1 X2 Y2 [right] [steps N] | key NAME | type TEXT
 //   hold lshift|rshift|ctrl|alt | free ... | wait MS | snap FILE
 //
-// Pacing: the next action is applied only once the previous one has been
-// seen: a mouse action by a mouse poll, a key by being read (or after 100
-// virtual ms), a wait by the clock. Every poll that applies nothing moves the
-// clock by 1 ms; delays move it by their length.
+// Pacing: actions are applied only when the program asks for input (reads
+// the buttons or the position, checks or reads a key); a shift-state read, a
+// delay and the other driver calls apply nothing. The first action waits for
+// the first such request, and each later one until the previous action has
+// been seen: a mouse action by a mouse read (the next action then comes at a
+// later request, so a tool that saw a release draws its figure first), a
+// key by being read (or after 100 virtual ms unread), a hold or free by one
+// request, a wait by the clock. A key's prefixes show in the shift state
+// until the next action. Every poll that applies nothing moves the clock by
+// 1 ms; delays move it by their length.
 #pragma once
 
 #include <cstdint>
@@ -68,18 +74,19 @@ public:
     void print(std::string_view text) override;
 
 private:
-    enum class Gate { Open, MousePoll, KeyRead, Clock };
+    enum class Gate { Open, MousePoll, Request, KeyRead, Clock };
     bool gate_open(const Machine& m) const;
     void apply(Machine& m, const ScriptAction& a);
-    // Applies every action whose gate is open. `polling`: the program asked
-    // for input, so a used-up script ends it.
-    bool advance(Machine& m, bool polling);
+    // At a request for input: applies every action whose gate is open; a
+    // used-up script ends the program.
+    bool advance(Machine& m);
 
     std::vector<ScriptAction> actions_;
     size_t next_ = 0;
     Gate gate_ = Gate::Open;
     uint32_t gate_clock_ = 0;
-    bool mouse_polled_ = false;
+    bool mouse_polled_ = false;  // a mouse read since the last action
+    bool requested_ = false;     // an input request since the last action
     uint8_t held_shift_ = 0;
     uint64_t idle_pumps_ = 0;
     uint32_t clock_ = 0;

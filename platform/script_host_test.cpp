@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 #include "platform/keys.h"
 #include "platform/test_machine.h"
 
@@ -56,6 +58,103 @@ TEST(ScriptHost, EveryPressIsSeenByAPollBeforeItsRelease) {
     }
 }
 
+// Whether pixel (x, y) of a raw PBM snapshot is black.
+bool black_in_snapshot(const std::filesystem::path& path, int x, int y) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0;
+    in >> magic >> width >> height;
+    in.get();  // the one whitespace byte before the rows
+    EXPECT_EQ(magic, "P4");
+    const int row_bytes = (width + 7) / 8;
+    in.seekg(static_cast<std::streamoff>(y) * row_bytes + x / 8, std::ios::cur);
+    const int byte = in.get();
+    EXPECT_TRUE(in.good()) << path;
+    return (byte >> (7 - x % 8)) & 1;
+}
+
+// A program in miniature, shaped like the paint program: start-up paints the
+// desktop, pausing and looking at the modifiers on the way; the main loop
+// polls the mouse and hands a press to a tool that follows the button to its
+// release, reads the modifiers there and only then draws its final figure (a
+// dot where the button came up).
+class ScriptPacing : public ::testing::Test {
+protected:
+    static constexpr int kDesktopX = 3, kDesktopY = 4;  // the pixel start-up paints
+
+    ScriptPacing() { std::fill(tm.display().mem.begin(), tm.display().mem.end(), 0xFF); }
+    ~ScriptPacing() override { std::filesystem::remove(snap); }
+
+    void start_up() {
+        platform::mouse_reset();
+        platform::delay_ms(1);
+        platform::bios_shift_state();
+        platform::mouse_show();
+        platform::mouse_hide();
+        tm.display().set_pixel(kDesktopX, kDesktopY, false);
+        platform::mouse_show();
+    }
+
+    void main_loop_pass() {
+        int x, y;
+        if (platform::mouse_state(x, y) == 0) return;
+        while (platform::mouse_state(x, y) != 0) {
+        }
+        shift_at_release = platform::bios_shift_state();
+        tm.display().set_pixel(x, y, false);
+    }
+
+    void run_until_used_up() {
+        try {
+            for (;;) main_loop_pass();
+        } catch (const platform::ScriptExhausted&) {
+        }
+    }
+
+    TestMachine tm;
+    std::filesystem::path snap = std::filesystem::temp_directory_path() /
+                                 ("inkm_pacing_" + std::to_string(::getpid()) + ".pbm");
+    int shift_at_release = 0;
+};
+
+TEST_F(ScriptPacing, TheFirstActionWaitsForTheFirstInputRequest) {
+    tm.queue("snap " + snap.string() + "\n");
+    start_up();  // a pause, a shift-state read and pointer calls: none of them asks for input
+    EXPECT_FALSE(std::filesystem::exists(snap));
+    EXPECT_EQ(tm.host().pending_actions(), 1u);
+    run_until_used_up();
+    ASSERT_TRUE(std::filesystem::exists(snap));
+    EXPECT_TRUE(black_in_snapshot(snap, kDesktopX, kDesktopY));
+}
+
+TEST_F(ScriptPacing, ASnapAfterADragSeesTheToolsFinalFigure) {
+    tm.queue("drag 10 10 30 20\nsnap " + snap.string() + "\n");
+    start_up();
+    run_until_used_up();
+    ASSERT_TRUE(std::filesystem::exists(snap));
+    EXPECT_TRUE(black_in_snapshot(snap, 30, 20));
+}
+
+TEST_F(ScriptPacing, AModifierFreedAfterADragIsStillHeldAtTheRelease) {
+    tm.queue("hold lshift\ndrag 10 10 30 20\nfree lshift\n");
+    start_up();
+    run_until_used_up();
+    EXPECT_EQ(shift_at_release, platform::kLeftShiftBit);
+    EXPECT_EQ(platform::bios_shift_state(), 0);  // freed at the main loop's next poll
+}
+
+TEST(ScriptHost, AHoldShowsInTheShiftStateReadBeforeTheMoveAfterIt) {
+    TestMachine tm;
+    tm.queue("hold lshift\nmove 5 5\n");
+    // A loop that reads the modifiers first and the position after them, as a brush does.
+    int x = 0, y = 0, shift_with_move = -1;
+    while (x != 5) {
+        shift_with_move = platform::bios_shift_state();
+        platform::mouse_state(x, y);
+    }
+    EXPECT_EQ(shift_with_move, platform::kLeftShiftBit);
+}
+
 TEST(ScriptHost, PointerStaysInsideTheDriverRange) {
     TestMachine tm;
     platform::mouse_reset();
@@ -72,12 +171,13 @@ TEST(ScriptHost, KeyShowsItsModifiersUntilTheNextAction) {
     TestMachine tm;
     tm.queue("key Ctrl+Right\nhold lshift\nkey a\nfree lshift\n");
     EXPECT_EQ(platform::bios_read_key(), 0x7400);
-    EXPECT_EQ(tm.machine().keyboard.shift, platform::kCtrlBit);
+    // Reading the shift state applies nothing, so Ctrl still shows.
+    EXPECT_EQ(platform::bios_shift_state(), platform::kCtrlBit);
     // Reading the key opened the way for "hold" and the next key; Ctrl is gone.
     EXPECT_EQ(platform::bios_read_key(), 0x1E61);
-    EXPECT_EQ(tm.machine().keyboard.shift, platform::kLeftShiftBit);
-    EXPECT_THROW(platform::bios_shift_state(), platform::ScriptExhausted);
-    EXPECT_EQ(tm.machine().keyboard.shift, 0);
+    EXPECT_EQ(platform::bios_shift_state(), platform::kLeftShiftBit);
+    EXPECT_THROW(platform::bios_read_key(), platform::ScriptExhausted);
+    EXPECT_EQ(platform::bios_shift_state(), 0);
 }
 
 TEST(ScriptHost, AnUnreadKeyHoldsTheScriptForAHundredMilliseconds) {
@@ -96,7 +196,7 @@ TEST(ScriptHost, WaitAndDelaysMoveTheVirtualClock) {
     TestMachine tm;
     tm.queue("wait 500\nmove 1 1\nwait 100\n");
     uint32_t start = platform::clock_ms();
-    platform::bios_shift_state();  // applies the wait
+    platform::bios_peek_key();  // applies the wait
     platform::delay_ms(300);
     EXPECT_EQ(platform::clock_ms() - start, 300u);
     int x = 0, y = 0;
@@ -137,7 +237,7 @@ TEST(ScriptHost, SnapshotIsARawPbmWithOneForBlack) {
     d.set_pixel(0, 0, false);                      // one black pixel top-left
     auto path = std::filesystem::temp_directory_path() / "inkm_snap_test.pbm";
     tm.queue("snap " + path.string() + "\n");
-    EXPECT_THROW(platform::bios_shift_state(), platform::ScriptExhausted);
+    EXPECT_THROW(platform::bios_peek_key(), platform::ScriptExhausted);
 
     std::ifstream in(path, std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

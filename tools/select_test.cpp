@@ -95,7 +95,7 @@ protected:
     void select_rect(ui::Point p, ui::Point q, bool copy) {
         const std::string to = "move " + std::to_string(q.x) + " " + std::to_string(q.y);
         press(tools::rect_select_tool, p,
-              copy ? to + "\nhold lshift\nup left\nwait 10\nfree lshift" : to + "\nup left");
+              copy ? to + "\nhold lshift\nup left\nfree lshift" : to + "\nup left");
     }
 
     // What the display must show once the selection made at `from` out of
@@ -212,7 +212,7 @@ TEST_F(SelectTest, DraggingMovesThePixelsAndLeavesWhitePaperOrACopy) {
         select_rect(pt(from.x1, from.y1), pt(from.x2, from.y2), c.copy);
         const std::string go = "move " + std::to_string(c.to.x) + " " + std::to_string(c.to.y);
         press(tools::drag_selection, {160, 110},
-              c.ctrl ? go + "\nhold ctrl\nup left\nwait 10\nfree ctrl" : go + "\nup left");
+              c.ctrl ? go + "\nhold ctrl\nup left\nfree ctrl" : go + "\nup left");
         const tools::Selection& s = tools::selection();
         ASSERT_TRUE(s.active);
         EXPECT_EQ(s.rect.x1, want.x1);
@@ -326,7 +326,7 @@ TEST_F(SelectTest, ADraggedLassoSelectionLeavesAHoleOfItsShape) {
         press(tools::lasso_tool, {200, 100}, "move 240 140\nmove 160 140\nup left");
         const std::string go = "move 235 135";
         press(tools::drag_selection, {200, 130},
-              ctrl ? go + "\nhold ctrl\nup left\nwait 10\nfree ctrl" : go + "\nup left");
+              ctrl ? go + "\nhold ctrl\nup left\nfree ctrl" : go + "\nup left");
         expect_moved({160, 100, 240, 140}, {195, 105, 275, 145}, false, in_triangle, ctrl);
     }
 }

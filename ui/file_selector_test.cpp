@@ -324,7 +324,7 @@ TEST_F(FileSelector, ThePathDisplayShowsTheLast35Characters) {
     const std::string parent = "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\*.PCX";
     const fs::path first = root / "first.pbm", second = root / "second.pbm";
     const Listing listing = {"[ C ]", "[ D ]", "\\.."};
-    EXPECT_EQ(run("wait 20\nsnap " + first.string() + "\n" + pick(listing, "\\..") + "snap " +
+    EXPECT_EQ(run("snap " + first.string() + "\n" + pick(listing, "\\..") + "snap " +
                   second.string() + "\n" + kClickCancel),
               0);
     EXPECT_EQ(path, parent);
