@@ -1,16 +1,16 @@
 #include "app/main_loop.h"
 
-#include "app/picture_window.h"
-#include "app/state.h"
-#include "canvas/view.h"
 #include "documents/commands.h"
 #include "platform/machine.h"
+#include "state/state.h"
 #include "tools/palette.h"
 #include "tools/pointer.h"
 #include "tools/select.h"
 #include "tools/selection.h"
 #include "ui/dialog.h"
 #include "ui/menu_bar.h"
+#include "view/picture_window.h"
+#include "view/view.h"
 
 namespace app {
 namespace {
@@ -37,8 +37,8 @@ tools::SnapGeometry snap_geometry() {
 // may be lost while the view moves.
 void press_scroll_bar(ui::Point p, uint16_t flags) {
     tools::drop_selection();
-    write_back_if_dirty();
-    if (ui::ScrollBar* bar = ui::find_scroll_bar(ui::main_window(), p)) canvas::scroll_picture(*bar, flags, p);
+    view::write_back_if_dirty();
+    if (ui::ScrollBar* bar = ui::find_scroll_bar(ui::main_window(), p)) view::scroll_picture(*bar, flags, p);
     wait_for_release();
 }
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "app/menus.h"
-#include "app/state.h"
 #include "platform/machine.h"
 #include "platform/test_machine.h"
+#include "state/state.h"
 #include "ui/menu_bar.h"
 
 namespace {

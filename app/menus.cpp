@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "documents/commands.h"
-#include "canvas/view.h"
 #include "clipboard/clipboard.h"
+#include "documents/commands.h"
 #include "editors/grid_line.h"
-#include "imageops/gradient.h"
-#include "imageops/transforms.h"
 #include "platform/bytes.h"
+#include "tools/gradient.h"
+#include "tools/transform.h"
+#include "view/view.h"
 
 namespace app {
 namespace {
@@ -61,19 +61,19 @@ constexpr FixedItem kFixedItems[] = {
     {kEditMenu, kOff, "Paste \x04" "V", clipboard::paste_command},
     {kEditMenu, kOff, "Clear", clipboard::clear_command},
     {kEditMenu, kOff, kSeparator, nullptr},
-    {kEditMenu, kOff, "Invert", imageops::invert_command},
-    {kEditMenu, kOff, "Flip vert", imageops::flip_vertical_command},
-    {kEditMenu, kOff, "Flip hor", imageops::flip_horizontal_command},
-    {kEditMenu, kOff, "Rotate 90" "\xF8", imageops::rotate_command},  // one handler for 8-10
-    {kEditMenu, kOff, "Rotate 180" "\xF8", imageops::rotate_command},
-    {kEditMenu, kOff, "Rotate 270" "\xF8", imageops::rotate_command},
+    {kEditMenu, kOff, "Invert", tools::invert_command},
+    {kEditMenu, kOff, "Flip vert", tools::flip_vertical_command},
+    {kEditMenu, kOff, "Flip hor", tools::flip_horizontal_command},
+    {kEditMenu, kOff, "Rotate 90" "\xF8", tools::rotate_command},  // one handler for 8-10
+    {kEditMenu, kOff, "Rotate 180" "\xF8", tools::rotate_command},
+    {kEditMenu, kOff, "Rotate 270" "\xF8", tools::rotate_command},
     {kEditMenu, kOff, kSeparator, nullptr},
-    {kEditMenu, kOff, "Scale", imageops::scale_command},
-    {kEditMenu, kOff, "Trace edges", imageops::trace_edges_command},
-    {kEditMenu, kOff, "Fatten", imageops::fatten_command},
-    {kEditMenu, kOff, "Smudge", imageops::smudge_command},
+    {kEditMenu, kOff, "Scale", tools::scale_command},
+    {kEditMenu, kOff, "Trace edges", tools::trace_edges_command},
+    {kEditMenu, kOff, "Fatten", tools::fatten_command},
+    {kEditMenu, kOff, "Smudge", tools::smudge_command},
 
-    {kExtraMenu, kOff, "Gradient \x04" "D", imageops::gradient_command},
+    {kExtraMenu, kOff, "Gradient \x04" "D", tools::gradient_command},
     {kExtraMenu, kOff, "Edit fill", nullptr},
     {kExtraMenu, kOff, "Grid \x04" "G", editors::grid_command},
     {kExtraMenu, kOff, "Grid setup", editors::grid_setup_command},
@@ -82,7 +82,7 @@ constexpr FixedItem kFixedItems[] = {
     {kExtraMenu, kOff, "Thin line", editors::line_width_command},
     {kExtraMenu, kOff, "Thick line", editors::line_width_command},
     {kExtraMenu, kOff, kSeparator, nullptr},
-    {kExtraMenu, kOff, "Full scn \x04" "F", canvas::full_screen_command},
+    {kExtraMenu, kOff, "Full scn \x04" "F", view::full_screen_command},
     {kExtraMenu, kOff, "Set brush", nullptr},
 };
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "app/fixed_menus.h"
 #include "resources/loading.h"
+#include "state/fixed_menus.h"
 #include "ui/menu_bar.h"
 
 namespace app {

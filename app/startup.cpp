@@ -2,21 +2,21 @@
 
 #include <algorithm>
 
-#include "app/config_block.h"
+#include "app/hooks.h"
 #include "app/main_loop.h"
 #include "app/menus.h"
-#include "app/state.h"
 #include "app/switches.h"
 #include "app/text_resources.h"
-#include "app/tool_table.h"
+#include "canvas/screen.h"
 #include "documents/commands.h"
 #include "documents/registry.h"
-#include "canvas/screen.h"
 #include "info/banner.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "resources/image_memory.h"
 #include "resources/loading.h"
+#include "state/config_block.h"
+#include "state/state.h"
 #include "tools/fill_menu.h"
 #include "tools/palette.h"
 #include "tools/selection.h"
@@ -101,8 +101,8 @@ int run_program(std::span<const std::string> args) {
 
     s.processor_class = kProcessorClass;
     c.set_word(Word::ProcessorClass, kProcessorClass);
-    s.patterns = tools::default_patterns();
-    s.brushes = tools::default_brushes();
+    s.patterns = app::default_patterns();
+    s.brushes = app::default_brushes();
     s.tool_icons = {};
 
     const auto res_path = platform::host_path(c.text(kResourceDirectory) + "INKM.RES");
@@ -147,8 +147,8 @@ int run_program(std::span<const std::string> args) {
     res::startup_walk(*s.resource_file, consumers);
     std::move(walked.icons.begin(), walked.icons.end(), s.tool_icons.begin());
     s.about_number = walked.about_number;
-    s.patterns = tools::default_patterns();
-    install_tool_handlers();
+    s.patterns = app::default_patterns();
+    install_hooks();
 
     tools::build_fill_menu();
     ui::add_menu(tools::fill_menu());

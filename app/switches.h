@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/config_block.h"
+#include "state/config_block.h"
 
 namespace app {
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/state.h"
 #include "canvas/image_block.h"
 #include "platform/test_machine.h"
+#include "state/state.h"
 #include "tools/fill.h"
 
 namespace {

@@ -4,20 +4,20 @@
 #include <cstdio>
 #include <string>
 
-#include "app/config_block.h"
-#include "app/fixed_menus.h"
-#include "app/picture_window.h"
-#include "app/state.h"
 #include "documents/registry.h"
 #include "documents/transfer.h"
 #include "platform/bytes.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
+#include "state/config_block.h"
+#include "state/fixed_menus.h"
+#include "state/state.h"
 #include "tools/selection.h"
 #include "ui/alert.h"
 #include "ui/dialog.h"
 #include "ui/file_selector.h"
 #include "ui/messages.h"
+#include "view/picture_window.h"
 
 namespace clipboard {
 namespace {
@@ -129,7 +129,7 @@ int paste() {
         ui::alert(ui::message(kMsgTooLargeToPaste));
         return 0;
     }
-    app::write_back_if_dirty();
+    view::write_back_if_dirty();
     const int x = st.window.left, y = st.window.top;
     canvas::ImageBlock image = *g_clipboard.image;
     std::optional<canvas::ImageBlock> mask = g_clipboard.mask;

@@ -7,9 +7,6 @@
 #include <fstream>
 #include <random>
 
-#include "app/config_block.h"
-#include "app/fixed_menus.h"
-#include "app/state.h"
 #include "documents/registry.h"
 #include "mkres/driver_module.h"
 #include "platform/bytes.h"
@@ -17,6 +14,9 @@
 #include "platform/script_host.h"
 #include "platform/test_machine.h"
 #include "resources/image_memory.h"
+#include "state/config_block.h"
+#include "state/fixed_menus.h"
+#include "state/state.h"
 #include "tools/selection.h"
 
 namespace {

@@ -4,21 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/config_block.h"
-#include "app/fixed_menus.h"
-#include "app/picture_window.h"
-#include "app/state.h"
 #include "canvas/screen.h"
-#include "canvas/view.h"
-#include "clipboard/clipboard.h"
 #include "documents/registry.h"
 #include "documents/transfer.h"
 #include "editors/grid_line.h"
-#include "imageops/gradient.h"
-#include "tools/fill_menu.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "resources/image_memory.h"
+#include "state/config_block.h"
+#include "state/fixed_menus.h"
+#include "state/state.h"
+#include "tools/fill_menu.h"
+#include "tools/gradient.h"
 #include "tools/palette.h"
 #include "tools/selection.h"
 #include "ui/alert.h"
@@ -26,6 +23,8 @@
 #include "ui/file_selector.h"
 #include "ui/messages.h"
 #include "ui/pictures.h"
+#include "view/picture_window.h"
+#include "view/view.h"
 
 namespace documents {
 namespace {
@@ -40,6 +39,8 @@ enum Msg : int {
     kMsgClosing = 53, kMsgYes = 15, kMsgNo = 16,
 };
 enum Answer : int { kYes = 1, kNo = 2, kCancel = 3 };
+
+void (*g_picture_reset)() = nullptr;
 
 uint16_t digits_only(uint16_t key) { return key >= '0' && key <= '9' ? key : 0; }
 
@@ -84,7 +85,7 @@ void finish_open(std::string_view extension) {
         return;
     }
     app::config().set_text(app::kPictureFileType, upper(extension.substr(extension.empty() ? 0 : 1, 3)));
-    app::render_window();
+    view::render_window();
 }
 
 // The full DOS path for a selector result: its drive and directory, the name.
@@ -100,6 +101,8 @@ Chosen chosen(const std::string& selector_path, const std::string& name) {
 }
 
 }  // namespace
+
+void set_picture_reset_hook(void (*hook)()) { g_picture_reset = hook; }
 
 std::optional<PictureSize> new_picture_size(std::string_view typed_width, std::string_view typed_height) {
     // Taken in full: 65536 is too large, not its low 16 bits.
@@ -117,19 +120,19 @@ bool set_up_picture() {
     picture_menu_states(true);
     tools::selection() = tools::Selection{};
     s.current_tool = app::kNoTool;
-    canvas::layout(s.full_screen);
+    view::layout(s.full_screen);
     tools::pick_tool(tools::kRectSelect);
     editors::line_width_command(app::kThinLineItem);
     s.window_dirty = false;
     s.grid_on = false;
     s.grid_width = s.grid_height = 8;
     app::set_item_state(app::kExtraMenu, app::kGridItem, ui::kItemEnabled);
-    s.patterns = tools::default_patterns();
+    s.patterns = app::default_patterns();
     s.current_pattern = 0;
     tools::rebuild_swatches();
     tools::reset_fill_menu();
-    clipboard::clear_clipboard();
-    imageops::reset_gradient_settings();
+    if (g_picture_reset) g_picture_reset();
+    tools::reset_gradient_settings();
     s.current_brush = 0;
     s.modified = false;
     return true;
@@ -149,7 +152,7 @@ void take_down_picture() {
     picture_menu_states(false);
     tools::clear_tool_marks();
     tools::clear_fill_marks();
-    clipboard::clear_clipboard();
+    if (g_picture_reset) g_picture_reset();
     s.current_tool = app::kNoTool;
     s.previous_tool = 0;
     tools::selection() = tools::Selection{};
@@ -222,7 +225,7 @@ void new_command(int) {
     }
     s.document_name.clear();
     fill_white();
-    app::render_window();
+    view::render_window();
 }
 
 void open_command(int) {
@@ -282,7 +285,7 @@ int save() {
     app::AppState& s = app::state();
     if (!s.picture_open) return 0;
     tools::drop_selection();
-    app::write_back_if_dirty();
+    view::write_back_if_dirty();
     if (s.document_name.empty()) {
         ui::alert(ui::message(kMsgUntitled));
         return 0;

@@ -27,6 +27,10 @@ void open_named_file(std::string_view argument);
 // 1 Yes, 2 No, 3 Cancel; verb "closing" or "quitting".
 int ask_to_save_changes(std::string_view verb);
 
+// What every picture set-up and take-down also empties in the layers above
+// (the clipboard); the program installs it at start-up.
+void set_picture_reset_hook(void (*hook)());
+
 // After New or Open filled image memory: false when the row buffer cannot be had.
 bool set_up_picture();
 // Close's second half, and what a failed set-up undoes.

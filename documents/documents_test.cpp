@@ -5,7 +5,6 @@
 #include <fstream>
 #include <random>
 
-#include "app/state.h"
 #include "documents/commands.h"
 #include "documents/registry.h"
 #include "documents/transfer.h"
@@ -15,6 +14,7 @@
 #include "platform/heap.h"
 #include "platform/test_machine.h"
 #include "resources/image_memory.h"
+#include "state/state.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/config_block.h"
-#include "app/state.h"
 #include "platform/bytes.h"
 #include "platform/dos_files.h"
 #include "platform/heap.h"
 #include "platform/modules.h"
+#include "state/config_block.h"
+#include "state/state.h"
 
 namespace documents {
 namespace {

@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "documents/scramble.h"
 #include "drivers/sdk/inkm_driver.h"
 #include "resources/loading.h"
+#include "resources/scramble.h"
 
 namespace documents {
 

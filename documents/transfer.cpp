@@ -5,12 +5,12 @@
 #include <string>
 #include <system_error>
 
-#include "app/config_block.h"
-#include "app/state.h"
 #include "documents/registry.h"
 #include "platform/bytes.h"
 #include "platform/dos_files.h"
 #include "resources/image_memory.h"
+#include "state/config_block.h"
+#include "state/state.h"
 #include "ui/dialog.h"
 #include "ui/messages.h"
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/fixed_menus.h"
-#include "app/state.h"
+#include "state/fixed_menus.h"
+#include "state/state.h"
 #include "ui/dialog.h"
 #include "ui/messages.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/fixed_menus.h"
-#include "app/state.h"
 #include "platform/test_machine.h"
+#include "state/fixed_menus.h"
+#include "state/state.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/state.h"
 #include "platform/test_machine.h"
 
 namespace {
@@ -18,13 +17,11 @@ int bayer(int row, int col) {
     return v;
 }
 
+// The heap the blocks are charged to, and settings at their start values.
 class Gradient : public ::testing::Test {
 protected:
-    void SetUp() override {
-        app::reset_state();
-        imageops::reset_gradient_settings();
-    }
     platform::TestMachine tm;
+    imageops::GradientSettings settings;
 };
 
 TEST(DitherMatrix, IsTheOrderedDitherMatrix) {
@@ -46,8 +43,8 @@ TEST_F(Gradient, TheFourAnglesOverA64PixelRamp) {
                  {270, 16, 64, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.angle);
-        imageops::gradient_settings().angle = c.angle;
-        const auto block = imageops::make_gradient({100, 50, 100 + c.w, 50 + c.h});
+        settings.angle = c.angle;
+        const auto block = imageops::make_gradient({100, 50, 100 + c.w, 50 + c.h}, settings);
         ASSERT_TRUE(block);
         ASSERT_EQ(block->width(), c.w);
         ASSERT_EQ(block->height(), c.h);
@@ -66,19 +63,19 @@ TEST_F(Gradient, EdgesOfTheRampAtAngle0And180) {
         for (int y = 0; y < b.height(); ++y) n += !b.pixel(x, y);
         return n;
     };
-    const auto zero = imageops::make_gradient({0, 0, 64, 16});
+    const auto zero = imageops::make_gradient({0, 0, 64, 16}, settings);
     ASSERT_TRUE(zero);
     EXPECT_EQ(count_black(*zero, 0), 16) << "level 0: the left column is solid black";
     EXPECT_EQ(count_black(*zero, 63), 2) << "level 63: one black pixel per 8 x 8 cell";
-    imageops::gradient_settings().angle = 180;
-    const auto half = imageops::make_gradient({0, 0, 64, 16});
+    settings.angle = 180;
+    const auto half = imageops::make_gradient({0, 0, 64, 16}, settings);
     ASSERT_TRUE(half);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 64; ++x) ASSERT_NE(half->pixel(x, y), zero->pixel(x, y)) << "180 is the complement of 0";
 }
 
 TEST_F(Gradient, BlockLeavesOutTheLastColumnAndRow) {
-    const auto b = imageops::make_gradient({10, 10, 20, 15});
+    const auto b = imageops::make_gradient({10, 10, 20, 15}, settings);
     ASSERT_TRUE(b);
     ASSERT_EQ(b->bytes.size(), 2u * 5 + 4);
     EXPECT_EQ(b->bytes[0], 9);
@@ -90,8 +87,8 @@ TEST_F(Gradient, BlockLeavesOutTheLastColumnAndRow) {
 TEST_F(Gradient, RampValuesPast255Wrap) {
     // 0 to 500 over 64 columns: column 32 has ramp 250 (level 62), column 33 ramp 257.8,
     // of which the low 8 bits give 1 (level 0).
-    imageops::gradient_settings().maximum = 500;
-    const auto b = imageops::make_gradient({0, 0, 64, 8});
+    settings.maximum = 500;
+    const auto b = imageops::make_gradient({0, 0, 64, 8}, settings);
     ASSERT_TRUE(b);
     int white32 = 0, white33 = 0;
     for (int y = 0; y < 8; ++y) {
@@ -107,80 +104,12 @@ TEST_F(Gradient, NothingWhenTheHeapIsShort) {
     platform::HeapBudget& heap = tm.machine().heap;
     const size_t taken = heap.taken();
     heap.set_size(taken + 196);
-    EXPECT_TRUE(imageops::make_gradient({0, 0, 64, 16}));
+    EXPECT_TRUE(imageops::make_gradient({0, 0, 64, 16}, settings));
     heap.set_size(taken + 195);
-    EXPECT_FALSE(imageops::make_gradient({0, 0, 64, 16})) << "no room for the ramp";
+    EXPECT_FALSE(imageops::make_gradient({0, 0, 64, 16}, settings)) << "no room for the ramp";
     heap.set_size(taken + 100);
-    EXPECT_FALSE(imageops::make_gradient({0, 0, 64, 16})) << "no room for the block";
+    EXPECT_FALSE(imageops::make_gradient({0, 0, 64, 16}, settings)) << "no room for the block";
     EXPECT_EQ(heap.taken(), taken) << "nothing is kept";
-}
-
-TEST(GradientLevels, CorrectionsInTheirOrder) {
-    const struct {
-        uint16_t min, max, want_min, want_max;
-    } cases[] = {
-        {200, 100, 99, 100}, {0, 500, 0, 256}, {0, 256, 0, 256}, {50, 50, 49, 50},
-        {300, 500, 300, 256},  // the maximum's cap comes last and may undercut the minimum
-        {0, 0, 0, 1},          // no wrap below zero
-        {7, 0, 0, 1},
-    };
-    for (const auto& c : cases) {
-        const auto v = imageops::correct_levels({c.min, c.max});
-        EXPECT_EQ(v.minimum, c.want_min) << c.min << "/" << c.max;
-        EXPECT_EQ(v.maximum, c.want_max) << c.min << "/" << c.max;
-    }
-    EXPECT_EQ(imageops::parse_level("65537"), 1);
-    EXPECT_EQ(imageops::parse_level(""), 0);
-}
-
-// The dialog (48, 48)-(260, 238): check boxes at (56, 78 + 20 i), the minimum's
-// field at (128, 178), the maximum's at (128, 198); Enter presses "Ok".
-constexpr const char* kMinField = "click 135 181\n";
-constexpr const char* kMaxField = "click 135 201\n";
-
-class GradientDialog : public Gradient {
-protected:
-    void SetUp() override {
-        Gradient::SetUp();
-        app::state().picture_open = true;
-    }
-    void run(const std::string& script) {
-        tm.queue(script + "key Enter\nwait 100000\n");
-        imageops::gradient_command(0);
-    }
-};
-
-TEST_F(GradientDialog, APressInAFieldCorrectsBothFields) {
-    run(std::string(kMinField) + "key Ctrl+X\ntype 200\n" + kMaxField + "key Ctrl+X\ntype 100\n" + kMinField);
-    EXPECT_EQ(imageops::gradient_settings().minimum, 99);
-    EXPECT_EQ(imageops::gradient_settings().maximum, 100);
-
-    run(std::string(kMaxField) + "key Ctrl+X\ntype 500\n" + kMinField);
-    EXPECT_EQ(imageops::gradient_settings().maximum, 256);
-}
-
-TEST_F(GradientDialog, OkTakesTheFieldsUncorrected) {
-    run(std::string(kMaxField) + "key Ctrl+X\ntype 500\n");
-    EXPECT_EQ(imageops::gradient_settings().maximum, 500);
-    // The press that starts the typing corrects 0 and 500 to 0 and 256; what is typed after it stays.
-    run(std::string(kMinField) + "key Ctrl+X\ntype 9999\n");
-    EXPECT_EQ(imageops::gradient_settings().minimum, 9999);
-    EXPECT_EQ(imageops::gradient_settings().maximum, 256);
-}
-
-TEST_F(GradientDialog, TheAngleBoxesAreOneRadioGroup) {
-    const uint16_t want[4] = {0, 90, 180, 270};
-    for (int i : {2, 1, 3, 0}) {
-        run("click 60 " + std::to_string(82 + 20 * i) + "\n");
-        EXPECT_EQ(imageops::gradient_settings().angle, want[i]);
-    }
-}
-
-TEST_F(GradientDialog, NoPictureNoDialog) {
-    app::state().picture_open = false;
-    const std::vector<uint8_t> before = tm.display().mem;
-    imageops::gradient_command(0);
-    EXPECT_EQ(tm.display().mem, before);
 }
 
 }  // namespace

@@ -1,16 +1,11 @@
-// The Edit-menu transforms of the floating selection: invert, the two flips,
-// the three rotations, scale, fatten, trace edges and smudge.
-//
-// The block operations are pure functions over image blocks (1 = white,
-// 0 = black); the commands apply them to the selection's image and show the
-// result with the selection redraw. The commands are offered only for
-// selections without a mask and check their own preconditions.
+// The transforms of an image block: invert, the two flips, the three
+// rotations, scale, fatten, trace edges and smudge. Pure functions over
+// image blocks (1 = white, 0 = black); the Edit-menu commands that apply them
+// to the floating selection are the tools'.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "canvas/image_block.h"
@@ -30,6 +25,8 @@ void flip_horizontal(canvas::ImageBlock& b);
 // degrees; the quarter turns swap width and height. Fill bits are clear.
 // Nothing for another angle or when the result cannot be one block.
 std::optional<canvas::ImageBlock> rotate(const canvas::ImageBlock& b, int degrees);
+// Bytes a block of width x height takes, header included.
+size_t block_bytes(int width, int height);
 // Bytes the rotated block takes, header included (for the limit and the heap).
 size_t rotated_size(const canvas::ImageBlock& b, int degrees);
 
@@ -54,28 +51,5 @@ canvas::ImageBlock trace_edges(const canvas::ImageBlock& b);
 // two draws of `next_random` per pixel, each (value mod 2) - 1. A target
 // outside the block is not written; fill bits are kept.
 canvas::ImageBlock smudge(const canvas::ImageBlock& b, int (*next_random)());
-
-// --- The "Set scale factor" dialog ---
-
-// The leading number of a factor field (0 for none).
-double parse_factor(std::string_view text);
-// "%3.1f".
-std::string print_factor(double v);
-// 0.1 to 10.0, both ends included.
-bool factor_in_range(double v);
-// Both factors are the dialog's start values (1.0). Answers 1 for "Ok" with
-// two valid factors, which are then stored; 0 otherwise.
-int scale_factor_dialog(double& horizontal, double& vertical);
-
-// --- Edit-menu commands ---
-void invert_command(int item);
-void flip_vertical_command(int item);
-void flip_horizontal_command(int item);
-// Items 8, 9 and 10: Rotate 90, 180 and 270 degrees.
-void rotate_command(int item);
-void scale_command(int item);
-void trace_edges_command(int item);
-void fatten_command(int item);
-void smudge_command(int item);
 
 }  // namespace imageops

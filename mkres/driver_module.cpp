@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "documents/scramble.h"
 #include "drivers/sdk/inkm_driver.h"
 #include "platform/bytes.h"
 #include "platform/modules.h"
+#include "resources/scramble.h"
 
 namespace mkres {
 namespace {

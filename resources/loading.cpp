@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/machine.h"
-#include "ui/input.h"
 
 namespace res {
 namespace {
@@ -23,8 +22,9 @@ void draw_startup_picture(const EntryHeader& e, ResourceFile& f) {
     platform::Machine& m = platform::machine();
     const int x = (m.gfx.getmaxx() - block.width()) / 2;
     const int y = (m.gfx.getmaxy() - block.height()) / 2;
-    const ui::PointerHidden hidden;
+    platform::mouse_hide();
     canvas::put(m.display, x, y, block, canvas::RasterOp::Copy);
+    platform::mouse_show();
 }
 
 void store_icon(const EntryHeader& e, ResourceFile& f, WalkResults& results) {

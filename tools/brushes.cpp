@@ -6,16 +6,16 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/config_block.h"
-#include "app/picture_window.h"
-#include "app/state.h"
-#include "canvas/view.h"
 #include "platform/bytes.h"
 #include "platform/heap.h"
 #include "resources/image_memory.h"
+#include "state/config_block.h"
+#include "state/state.h"
 #include "tools/pointer.h"
 #include "ui/alert.h"
 #include "ui/messages.h"
+#include "view/picture_window.h"
+#include "view/view.h"
 
 namespace tools {
 namespace {
@@ -52,8 +52,8 @@ canvas::Rect window_rect() {
 // Clips the kernel's drawing to the picture window, coordinates relative to
 // it, for the guard's lifetime.
 struct WindowViewport {
-    WindowViewport() { canvas::set_window_viewport(); }
-    ~WindowViewport() { canvas::restore_viewport(); }
+    WindowViewport() { view::set_window_viewport(); }
+    ~WindowViewport() { view::restore_viewport(); }
     WindowViewport(const WindowViewport&) = delete;
     WindowViewport& operator=(const WindowViewport&) = delete;
 };
@@ -69,11 +69,11 @@ bool poll_stroke(ui::Point anchor, uint8_t buttons, const canvas::Rect& area, ui
     return held;
 }
 
-std::span<const uint8_t, kBrushRecordBytes> current_brush_record() {
+std::span<const uint8_t, app::kBrushRecordBytes> current_brush_record() {
     const app::AppState& s = app::state();
-    const auto index = static_cast<size_t>(std::clamp<int>(s.current_brush, 0, kBrushCount - 1));
-    return std::span<const uint8_t, kBrushRecordBytes>(s.brushes.data() + index * kBrushRecordBytes,
-                                                       kBrushRecordBytes);
+    const auto index = static_cast<size_t>(std::clamp<int>(s.current_brush, 0, app::kBrushCount - 1));
+    return std::span<const uint8_t, app::kBrushRecordBytes>(s.brushes.data() + index * app::kBrushRecordBytes,
+                                                       app::kBrushRecordBytes);
 }
 
 // The block cut down to fit the picture window, so that a brush larger than
@@ -160,7 +160,7 @@ void fetch_under(ui::Point a, canvas::ImageBlock& work, std::array<bool, kMaxBru
 
 }  // namespace
 
-canvas::ImageBlock brush_block(std::span<const uint8_t, kBrushRecordBytes> record) {
+canvas::ImageBlock brush_block(std::span<const uint8_t, app::kBrushRecordBytes> record) {
     // A damaged record may claim more than 16 columns or rows.
     const int width = std::min<int>(le::get16(record, 0).value_or(0), kMaxBrushSide - 1) + 1;
     const int height = std::min<int>(le::get16(record, 2).value_or(0), kMaxBrushSide - 1) + 1;
@@ -173,7 +173,7 @@ canvas::ImageBlock brush_block(std::span<const uint8_t, kBrushRecordBytes> recor
     return *block;
 }
 
-platform::PointerShape brush_pointer(std::span<const uint8_t, kBrushRecordBytes> record) {
+platform::PointerShape brush_pointer(std::span<const uint8_t, app::kBrushRecordBytes> record) {
     platform::PointerShape shape;
     for (size_t i = 0; i < static_cast<size_t>(kMaxBrushSide); ++i) {
         const size_t at = kBrushPixelsOffset + i * kBrushRowBytes;
@@ -186,7 +186,7 @@ platform::PointerShape brush_pointer(std::span<const uint8_t, kBrushRecordBytes>
 
 void brush_tool(ui::Point press, uint8_t buttons) {
     if (no_window()) return;
-    app::write_back_if_dirty();
+    view::write_back_if_dirty();
     platform::Display& d = platform::machine().display;
     const bool black = (buttons & ui::kLeftButton) != 0;
     canvas::ImageBlock brush = fit_window(brush_block(current_brush_record()));
@@ -216,7 +216,7 @@ void brush_tool(ui::Point press, uint8_t buttons) {
 
 void airbrush_tool(ui::Point /*press*/, uint8_t buttons) {
     if (no_window()) return;
-    app::write_back_if_dirty();
+    view::write_back_if_dirty();
     app::AppState& s = app::state();
     platform::Graphics& g = platform::machine().gfx;
     platform::seed_random(platform::clock_ms());
@@ -246,7 +246,7 @@ void airbrush_tool(ui::Point /*press*/, uint8_t buttons) {
             const int x = centre.x + static_cast<int>(std::cos(angle) * distance);
             const int y = centre.y + static_cast<int>(std::sin(angle) * distance);
             if (x >= win.x1 && x <= win.x2 && y >= win.y1 && y <= win.y2) {
-                const ui::Point rel = canvas::window_relative(pt(x, y));
+                const ui::Point rel = view::window_relative(pt(x, y));
                 g.putpixel(rel.x, rel.y, colour);
             }
             if (pause) platform::delay_ms(pause);
@@ -257,7 +257,7 @@ void airbrush_tool(ui::Point /*press*/, uint8_t buttons) {
 
 void eraser_tool(ui::Point press, uint8_t buttons) {
     if (no_window()) return;
-    app::write_back_if_dirty();
+    view::write_back_if_dirty();
     platform::Graphics& g = platform::machine().gfx;
     const bool left = (buttons & ui::kLeftButton) != 0;
     const int side = app::config().word(left ? app::Word::EraserLeft : app::Word::EraserRight);
@@ -275,8 +275,8 @@ void eraser_tool(ui::Point press, uint8_t buttons) {
         ui::Point a = anchor;
         for (;;) {
             // Both corners are inside the square: side + 1 pixels across.
-            const ui::Point tl = canvas::window_relative(a);
-            const ui::Point br = canvas::window_relative(clamp(pt(a.x + side, a.y + side), win));
+            const ui::Point tl = view::window_relative(a);
+            const ui::Point br = view::window_relative(clamp(pt(a.x + side, a.y + side), win));
             g.bar(tl.x, tl.y, br.x, br.y);
             g.rectangle(tl.x, tl.y, br.x, br.y);  // the black frame that marks the eraser
             ui::Point next;

@@ -13,7 +13,7 @@
 
 #include "canvas/image_block.h"
 #include "platform/machine.h"
-#include "tools/tables.h"
+#include "state/tables.h"
 #include "ui/input.h"
 
 namespace tools {
@@ -30,8 +30,8 @@ void restore_brush_tool(ui::Point press, uint8_t buttons);
 
 // The image block of a brush shape record (36 bytes): the shape's own width
 // and height, at most 16 x 16, 1 = part of the brush.
-canvas::ImageBlock brush_block(std::span<const uint8_t, kBrushRecordBytes> record);
+canvas::ImageBlock brush_block(std::span<const uint8_t, app::kBrushRecordBytes> record);
 // The mouse pointer showing the brush in white, hot spot at its top-left.
-platform::PointerShape brush_pointer(std::span<const uint8_t, kBrushRecordBytes> record);
+platform::PointerShape brush_pointer(std::span<const uint8_t, app::kBrushRecordBytes> record);
 
 }  // namespace tools

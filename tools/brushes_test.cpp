@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/config_block.h"
-#include "app/picture_window.h"
-#include "app/state.h"
-#include "canvas/view.h"
 #include "platform/test_machine.h"
 #include "resources/image_memory.h"
-#include "tools/tables.h"
+#include "state/config_block.h"
+#include "state/state.h"
+#include "state/tables.h"
+#include "view/picture_window.h"
+#include "view/view.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ class FreehandTest : public ::testing::Test {
         app::AppState& s = app::state();
         s.picture_width = static_cast<uint16_t>(w);
         s.picture_height = static_cast<uint16_t>(h);
-        s.brushes = tools::default_brushes();
+        s.brushes = app::default_brushes();
         s.processor_class = 86;
         app::config() = app::shipped_config();
         res::choose_image_memory(1);
@@ -80,7 +80,7 @@ class FreehandTest : public ::testing::Test {
         s.row_buffer = platform::HeapBlock::allocate(2u * s.row_length());
         for (auto& icon : s.tool_icons) icon = canvas::ImageBlock::create(32, 32, 0x0F);
         s.picture_open = true;
-        canvas::layout(0);
+        view::layout(0);
         const canvas::PictureWindow& win = s.window;
         left = win.left, top = win.top, right = win.left + win.width - 1,
         bottom = win.top + win.height - 1;
@@ -149,7 +149,7 @@ const PictureFn kBlack = [](int, int) { return false; };
 
 TEST_F(FreehandTest, APressWithoutMovementStampsTheBrushShapeOnce) {
     for (int button : {0, 1}) {
-        for (int shape = 0; shape < tools::kBrushCount; ++shape) {
+        for (int shape = 0; shape < app::kBrushCount; ++shape) {
             SCOPED_TRACE(::testing::Message()
                          << "shape " << shape << (button ? " right" : " left"));
             open_picture(400, 300, button ? kBlack : kWhite);
@@ -483,7 +483,7 @@ TEST_F(FreehandTest, TheRestoreBrushPaintsBackImageMemoryUnderTheBrushOnly) {
         // A scrolled view, so screen and picture coordinates differ.
         s.window.top_row = 37;
         s.window.left_byte = 3;
-        app::render_window();
+        view::render_window();
         // A thick line drawn since the last write-back.
         platform::Graphics& g = tm().machine().gfx;
         g.setcolor(0);
@@ -537,12 +537,12 @@ TEST_F(FreehandTest, TheRestoreBrushWithoutMemoryReportsAndPaintsNothing) {
 }
 
 TEST(BrushPointer, ShowsTheBrushInWhiteWithItsHotSpotAtTheTopLeft) {
-    const auto& table = tools::default_brushes();
-    for (int shape = 0; shape < tools::kBrushCount; ++shape) {
+    const auto& table = app::default_brushes();
+    for (int shape = 0; shape < app::kBrushCount; ++shape) {
         SCOPED_TRACE(shape);
-        const auto p = tools::brush_pointer(std::span<const uint8_t, tools::kBrushRecordBytes>(
-            table.data() + static_cast<size_t>(shape) * tools::kBrushRecordBytes,
-            tools::kBrushRecordBytes));
+        const auto p = tools::brush_pointer(std::span<const uint8_t, app::kBrushRecordBytes>(
+            table.data() + static_cast<size_t>(shape) * app::kBrushRecordBytes,
+            app::kBrushRecordBytes));
         EXPECT_EQ(p.hot_x, 0);
         EXPECT_EQ(p.hot_y, 0);
         for (int y = 0; y < 16; ++y) {

@@ -5,12 +5,12 @@
 #include <optional>
 #include <span>
 
-#include "app/picture_window.h"
-#include "app/state.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
+#include "state/state.h"
 #include "ui/alert.h"
 #include "ui/messages.h"
+#include "view/picture_window.h"
 
 namespace tools {
 namespace {
@@ -85,7 +85,7 @@ struct Bits {
 // The 8 bytes of pattern k complemented, 1 = white as on the screen.
 std::array<uint8_t, 8> fetch_inverted_pattern(int k) {
     const app::AppState& s = app::state();
-    if (k < 0 || k >= kPatternCount) k = 0;
+    if (k < 0 || k >= app::kPatternCount) k = 0;
     std::array<uint8_t, 8> p{};
     for (size_t r = 0; r < 8; ++r) p[r] = static_cast<uint8_t>(~s.patterns[static_cast<size_t>(k) * 8 + r]);
     return p;
@@ -152,7 +152,7 @@ void fill_tool(ui::Point press, uint8_t /*buttons: the pattern decides the colou
         ui::error_beep();
         return;
     }
-    app::write_back_if_dirty();
+    view::write_back_if_dirty();
     const std::array<uint8_t, 8> pattern = fetch_inverted_pattern(s.current_pattern);
 
     // K: the window's pixels; R: the region mask, 0 over the region.

@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "app/state.h"
-#include "tools/tables.h"
+#include "state/state.h"
+#include "state/tables.h"
 #include "ui/messages.h"
 
 namespace tools {
@@ -16,8 +16,8 @@ constexpr uint8_t kMarked = 255;
 
 struct FillMenu {
     ui::Menu menu;
-    std::array<ui::MenuCell, kPatternCount> cells{};
-    std::array<std::optional<canvas::ImageBlock>, kPatternCount> swatches;
+    std::array<ui::MenuCell, app::kPatternCount> cells{};
+    std::array<std::optional<canvas::ImageBlock>, app::kPatternCount> swatches;
 };
 FillMenu g_fill;
 
@@ -38,7 +38,7 @@ void draw_swatch(canvas::ImageBlock& swatch, int k) {
 }
 
 void mark(int k, uint8_t flag) {
-    if (k >= 0 && k < kPatternCount) g_fill.cells[static_cast<size_t>(k)].selected = flag;
+    if (k >= 0 && k < app::kPatternCount) g_fill.cells[static_cast<size_t>(k)].selected = flag;
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ void build_fill_menu() {
     m.columns = 4;
     m.rows = 10;
     ui::set_title(m, ui::message(kFillMenuTitle));
-    for (int k = 0; k < kPatternCount; ++k) {
+    for (int k = 0; k < app::kPatternCount; ++k) {
         auto& swatch = g_fill.swatches[static_cast<size_t>(k)];
         swatch = canvas::ImageBlock::create(kSwatchSide, kSwatchSide);
         auto& cell = g_fill.cells[static_cast<size_t>(k)];
@@ -66,13 +66,13 @@ void build_fill_menu() {
 }
 
 void rebuild_swatches() {
-    for (int k = 0; k < kPatternCount; ++k)
+    for (int k = 0; k < app::kPatternCount; ++k)
         if (auto& swatch = g_fill.swatches[static_cast<size_t>(k)]) draw_swatch(*swatch, k);
 }
 
 void fill_menu_command(int item) {
     app::AppState& s = app::state();
-    if (!s.picture_open || item < 0 || item >= kPatternCount) return;
+    if (!s.picture_open || item < 0 || item >= app::kPatternCount) return;
     mark(s.current_pattern, 0);
     s.current_pattern = static_cast<int16_t>(item);
     mark(item, kMarked);
@@ -80,7 +80,7 @@ void fill_menu_command(int item) {
 
 void reset_fill_menu() {
     app::AppState& s = app::state();
-    s.patterns = default_patterns();
+    s.patterns = app::default_patterns();
     rebuild_swatches();
     // All cells, not only the current pattern's: the flags must not depend
     // on what the previous picture left current.
@@ -94,7 +94,7 @@ void clear_fill_marks() {
 }
 
 const canvas::ImageBlock* swatch(int k) {
-    if (k < 0 || k >= kPatternCount) return nullptr;
+    if (k < 0 || k >= app::kPatternCount) return nullptr;
     const auto& b = g_fill.swatches[static_cast<size_t>(k)];
     return b ? &*b : nullptr;
 }

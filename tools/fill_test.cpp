@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "app/picture_window.h"
-#include "app/state.h"
-#include "canvas/view.h"
 #include "platform/test_machine.h"
 #include "resources/image_memory.h"
+#include "state/state.h"
+#include "state/tables.h"
 #include "tools/fill_menu.h"
-#include "tools/tables.h"
 #include "ui/alert.h"
+#include "view/picture_window.h"
+#include "view/view.h"
 
 namespace {
 
@@ -33,14 +33,14 @@ void open_picture(int w, int h) {
     const std::vector<uint8_t> white(s.row_length(), 0xFF);
     for (int r = 0; r < h; ++r) res::store_row(white, r);
     s.row_buffer = platform::HeapBlock::allocate(2u * s.row_length());
-    s.patterns = tools::default_patterns();  // as a new picture has them
+    s.patterns = app::default_patterns();  // as a new picture has them
     s.picture_open = true;
-    canvas::layout(0);
+    view::layout(0);
 }
 
 // Black where pattern k of the default ramp has a set bit at tile (x, y).
 bool pattern_black(int k, int x, int y) {
-    return (tools::default_patterns()[static_cast<size_t>(k * 8 + y % 8)] & (0x80 >> (x % 8))) != 0;
+    return (app::default_patterns()[static_cast<size_t>(k * 8 + y % 8)] & (0x80 >> (x % 8))) != 0;
 }
 
 std::vector<uint8_t> display_bytes(const platform::Display& d) {
@@ -142,14 +142,14 @@ TEST_F(FillTest, TheTileStaysAnchoredToTheWindowWhateverTheViewOrigin) {
         s.window.left_byte = c.left_byte;
         s.vertical_bar.value = static_cast<int16_t>(c.top_row);
         s.horizontal_bar.value = static_cast<int16_t>(c.left_byte);
-        app::render_window();
+        view::render_window();
         fill_at(100, 100, c.pattern);
         expect_window([&](int x, int y) { return pattern_black(c.pattern, x, y); });
         // In the picture, the tile rows sit top_row rows further down.
-        app::write_back_window();
+        view::write_back_window();
         const uint8_t* row = res::fetch_row(c.top_row + 8);
         ASSERT_NE(row, nullptr);
-        const uint8_t want = static_cast<uint8_t>(~tools::default_patterns()[static_cast<size_t>(c.pattern * 8)]);
+        const uint8_t want = static_cast<uint8_t>(~app::default_patterns()[static_cast<size_t>(c.pattern * 8)]);
         EXPECT_EQ(row[c.left_byte], want);
         res::release_image_memory();
     }
@@ -349,7 +349,7 @@ protected:
     platform::TestMachine tm;
     void SetUp() override {
         app::reset_state();
-        app::state().patterns = tools::default_patterns();  // as start-up has them
+        app::state().patterns = app::default_patterns();  // as start-up has them
         tools::build_fill_menu();
     }
 };
@@ -361,8 +361,8 @@ TEST_F(FillMenuTest, TheMenuIsAGridOfSwatchesTiledFromThePatternTable) {
     EXPECT_EQ(m.rows, 10);
     EXPECT_EQ(ui::title_text(m), " Fill");
     ASSERT_EQ(m.items.size(), 38u);
-    auto check = [&](const tools::PatternTable& table) {
-        for (int k = 0; k < tools::kPatternCount; ++k) {
+    auto check = [&](const app::PatternTable& table) {
+        for (int k = 0; k < app::kPatternCount; ++k) {
             const ui::MenuItem& item = m.items[static_cast<size_t>(k)];
             ASSERT_TRUE(item.cell && item.cell->image && item.handler) << k;
             const canvas::ImageBlock& img = *item.cell->image;
@@ -377,9 +377,9 @@ TEST_F(FillMenuTest, TheMenuIsAGridOfSwatchesTiledFromThePatternTable) {
                 }
         }
     };
-    check(tools::default_patterns());
+    check(app::default_patterns());
     // After the table changes, the swatches follow it.
-    tools::PatternTable edited = tools::default_patterns();
+    app::PatternTable edited = app::default_patterns();
     for (size_t i = 0; i < edited.size(); ++i) edited[i] = static_cast<uint8_t>(i * 37 + 11);
     app::state().patterns = edited;
     tools::rebuild_swatches();
@@ -421,8 +421,8 @@ TEST_F(FillMenuTest, TheCommandMovesTheMarkAndTheCurrentPattern) {
     tools::reset_fill_menu();
     EXPECT_EQ(s.current_pattern, 0);
     EXPECT_EQ(marked(), std::vector<int>{0});
-    EXPECT_EQ(s.patterns, tools::default_patterns());
-    EXPECT_EQ(m.items[5].cell->image->row(1)[1], tools::default_patterns()[5 * 8 + 1]);
+    EXPECT_EQ(s.patterns, app::default_patterns());
+    EXPECT_EQ(m.items[5].cell->image->row(1)[1], app::default_patterns()[5 * 8 + 1]);
     tools::clear_fill_marks();
     EXPECT_TRUE(marked().empty());
 }

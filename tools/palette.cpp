@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "app/picture_window.h"
-#include "app/state.h"
 #include "platform/machine.h"
+#include "state/state.h"
 #include "tools/selection.h"
+#include "view/picture_window.h"
 
 namespace tools {
 namespace {
@@ -96,7 +96,7 @@ void pick_tool(int n) {
     s.current_tool = static_cast<int16_t>(n);
     mark(n, true);
     if (n == kUndo) {
-        app::render_window();
+        view::render_window();
         pick_tool(s.previous_tool);
         return;
     }

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "app/picture_window.h"
-#include "app/state.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
+#include "state/state.h"
 #include "tools/fill.h"
 #include "tools/pointer.h"
 #include "tools/selection.h"
 #include "ui/alert.h"
 #include "ui/messages.h"
+#include "view/picture_window.h"
 
 namespace tools {
 namespace {
@@ -75,7 +75,7 @@ void wait_for_release() {
 // Each tool starts from a window whose changes are in image memory, so that
 // Undo brings back the picture as it was before the selection.
 ui::Point begin_selection_tool(ui::Point press) {
-    app::write_back_if_dirty();
+    view::write_back_if_dirty();
     app::state().window_dirty = false;
     set_xor_lines();
     return clamp(press, window_rect());

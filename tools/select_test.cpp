@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/config_block.h"
-#include "app/state.h"
-#include "canvas/view.h"
 #include "platform/test_machine.h"
 #include "resources/image_memory.h"
+#include "state/config_block.h"
+#include "state/state.h"
 #include "tools/selection.h"
+#include "view/view.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ protected:
         s.row_buffer = platform::HeapBlock::allocate(2u * s.row_length());
         for (auto& icon : s.tool_icons) icon = canvas::ImageBlock::create(32, 32, 0x0F);
         s.picture_open = true;
-        canvas::layout(0);
+        view::layout(0);
         const canvas::PictureWindow& w = s.window;
         window = {w.left, w.top, w.left + w.width - 1, w.top + w.height - 1};
         before.emplace(tm().display());

@@ -1,7 +1,7 @@
 #include "tools/selection.h"
 
-#include "app/state.h"
 #include "platform/machine.h"
+#include "state/state.h"
 
 namespace tools {
 namespace {

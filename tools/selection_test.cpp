@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/state.h"
 #include "platform/test_machine.h"
+#include "state/state.h"
 
 namespace {
 

@@ -5,14 +5,15 @@
 #include <optional>
 #include <span>
 
-#include "app/picture_window.h"
-#include "app/state.h"
-#include "canvas/view.h"
 #include "imageops/gradient.h"
 #include "platform/machine.h"
+#include "state/state.h"
+#include "tools/gradient.h"
 #include "tools/pointer.h"
 #include "ui/alert.h"
 #include "ui/messages.h"
+#include "view/picture_window.h"
+#include "view/view.h"
 
 namespace tools {
 namespace {
@@ -66,7 +67,7 @@ void draw_preview(Figure f, ui::Point p, ui::Point q) {
 // colour (white), so the table's black bits are turned to 0.
 std::array<uint8_t, 8> fetched_pattern() {
     const app::AppState& s = app::state();
-    const int k = std::clamp<int>(s.current_pattern, 0, kPatternCount - 1);
+    const int k = std::clamp<int>(s.current_pattern, 0, app::kPatternCount - 1);
     std::array<uint8_t, 8> tile{};
     for (size_t i = 0; i < tile.size(); ++i)
         tile[i] = static_cast<uint8_t>(s.patterns[static_cast<size_t>(k) * 8 + i] ^ 0xFF);
@@ -85,14 +86,14 @@ void draw_final(Figure f, ui::Point p, ui::Point q) {
     const int width = app::state().line_width;
     if (f == Figure::Line) {
         g.setlinestyle(platform::SOLID_LINE, 0, width == 0 ? platform::NORM_WIDTH : width);
-        const ui::Point a = canvas::window_relative(p), b = canvas::window_relative(q);
+        const ui::Point a = view::window_relative(p), b = view::window_relative(q);
         g.line(a.x, a.y, b.x, b.y);
         return;
     }
     if (!differ_in_both(p, q)) return;
     // Width 0 is refused by the kernel and leaves the thin line set.
     g.setlinestyle(platform::SOLID_LINE, 0, width);
-    const ui::Point a = canvas::window_relative(p), b = canvas::window_relative(q);
+    const ui::Point a = view::window_relative(p), b = view::window_relative(q);
     const canvas::Rect r = normalise({a.x, a.y, b.x, b.y});
     switch (f) {
         case Figure::FilledBox:
@@ -126,7 +127,7 @@ void gradient_final(ui::Point p, ui::Point q) {
     const canvas::Rect r = normalise({p.x, p.y, q.x, q.y});
 
     ui::busy_pointer();
-    if (std::optional<canvas::ImageBlock> block = imageops::make_gradient(r)) {
+    if (std::optional<canvas::ImageBlock> block = imageops::make_gradient(r, gradient_settings())) {
         const ui::PointerHidden hidden;
         const bool ctrl = (ui::shift_state() & ui::kCtrl) != 0;
         canvas::put(platform::machine().display, r.x1, r.y1, *block,
@@ -137,18 +138,18 @@ void gradient_final(ui::Point p, ui::Point q) {
     ui::arrow_pointer();
 
     if (width == 0) return;
-    canvas::set_window_viewport();
-    const ui::Point a = canvas::window_relative({static_cast<int16_t>(r.x1), static_cast<int16_t>(r.y1)});
-    const ui::Point b = canvas::window_relative({static_cast<int16_t>(r.x2), static_cast<int16_t>(r.y2)});
+    view::set_window_viewport();
+    const ui::Point a = view::window_relative({static_cast<int16_t>(r.x1), static_cast<int16_t>(r.y1)});
+    const ui::Point b = view::window_relative({static_cast<int16_t>(r.x2), static_cast<int16_t>(r.y2)});
     {
         const ui::PointerHidden hidden;
         g.rectangle(a.x, a.y, b.x, b.y);
     }
-    canvas::restore_viewport();
+    view::restore_viewport();
 }
 
 void run_figure(Figure f, ui::Point press, uint8_t buttons) {
-    app::write_back_if_dirty();
+    view::write_back_if_dirty();
     platform::Graphics& g = gfx();
     g.setlinestyle(platform::SOLID_LINE, 0, platform::NORM_WIDTH);
     g.setcolor(g.getmaxcolor());
@@ -176,12 +177,12 @@ void run_figure(Figure f, ui::Point press, uint8_t buttons) {
     if (f == Figure::GradientBox) {
         gradient_final(p, q);
     } else {
-        canvas::set_window_viewport();
+        view::set_window_viewport();
         {
             const ui::PointerHidden hidden;
             draw_final(f, p, q);
         }
-        canvas::restore_viewport();
+        view::restore_viewport();
     }
     app::state().window_dirty = true;
 }

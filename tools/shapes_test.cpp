@@ -7,12 +7,12 @@
 #include <string>
 #include <utility>
 
-#include "app/state.h"
-#include "canvas/view.h"
-#include "imageops/gradient.h"
 #include "platform/test_machine.h"
 #include "resources/image_memory.h"
-#include "tools/tables.h"
+#include "state/state.h"
+#include "state/tables.h"
+#include "tools/gradient.h"
+#include "view/view.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class Shapes : public ::testing::Test {
 protected:
     void SetUp() override {
         app::reset_state();
-        imageops::reset_gradient_settings();
+        tools::reset_gradient_settings();
         app::AppState& s = app::state();
         s.picture_width = 200;
         s.picture_height = 100;
@@ -36,9 +36,9 @@ protected:
         for (int r = 0; r < 100; ++r) res::store_row(white, r);
         s.row_buffer = platform::HeapBlock::allocate(50);
         for (auto& icon : s.tool_icons) icon = canvas::ImageBlock::create(32, 32, 0x0F);
-        s.patterns = tools::default_patterns();
+        s.patterns = app::default_patterns();
         s.picture_open = true;
-        canvas::layout(0);
+        view::layout(0);
         ASSERT_EQ(s.window.left, kLeft);
         ASSERT_EQ(s.window.width, 200);
     }

@@ -8,7 +8,7 @@
 #include "drivers/formats/macpaint/codec.h"
 #include "drivers/support/packbits.h"
 #include "drivers/support/test_support.h"
-#include "tools/tables.h"
+#include "state/tables.h"
 
 namespace {
 
@@ -225,7 +225,7 @@ TEST_P(MacPaintSave, WritesTheFormat) {
     }
     ASSERT_GE(fork.size(), macpaint::kHeaderSize);
     EXPECT_EQ(be32(fork, 0), 2u) << "version 2: the header's patterns count";
-    const auto& patterns = tools::default_patterns();
+    const auto& patterns = app::default_patterns();
     EXPECT_TRUE(std::equal(patterns.begin(), patterns.end(), fork.begin() + 4));
     EXPECT_TRUE(std::all_of(fork.begin() + 4 + 38 * 8, fork.begin() + 512, [](uint8_t b) { return b == 0; }));
     const auto lines = lines_of_fork(fork);

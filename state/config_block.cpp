@@ -1,4 +1,4 @@
-#include "app/config_block.h"
+#include "state/config_block.h"
 
 #include "platform/bytes.h"
 

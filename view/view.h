@@ -12,7 +12,18 @@
 #include "ui/dialog.h"
 #include "ui/input.h"
 
-namespace canvas {
+namespace view {
+
+// What the layout needs from the layers above it: the tool palette that
+// windowed mode shows beside the picture, and the floating selection that
+// must be dropped before the mode changes. The program installs them at
+// start-up; a hook left empty does nothing.
+struct LayoutHooks {
+    void (*add_palette)(ui::Dialog& main) = nullptr;  // windowed mode: the palette joins the main window
+    void (*remove_palette)() = nullptr;               // the main window was emptied, the palette with it
+    void (*drop_selection)() = nullptr;
+};
+void set_layout_hooks(const LayoutHooks& hooks);
 
 // Rebuilds everything below the menu bar for windowed (mode 0) or full-screen
 // mode and renders the picture at its top-left corner.
@@ -32,4 +43,4 @@ void set_window_viewport();
 void restore_viewport();
 ui::Point window_relative(ui::Point p);
 
-}  // namespace canvas
+}  // namespace view

@@ -1,14 +1,19 @@
-#include "app/tool_table.h"
+#include "app/hooks.h"
 
 #include "app/main_loop.h"
+#include "clipboard/clipboard.h"
+#include "documents/commands.h"
 #include "tools/brushes.h"
 #include "tools/fill.h"
+#include "tools/palette.h"
 #include "tools/select.h"
+#include "tools/selection.h"
 #include "tools/shapes.h"
+#include "view/view.h"
 
 namespace app {
 
-void install_tool_handlers() {
+void install_hooks() {
     // Empty slots: Text and Magnify arrive with their commands; Undo acts
     // when it is picked, a press does nothing.
     tool_handlers() = {
@@ -30,6 +35,8 @@ void install_tool_handlers() {
         tools::restore_brush_tool,  // 15
     };
     set_selection_drag(tools::drag_selection);
+    view::set_layout_hooks({tools::add_palette, tools::remove_palette, tools::drop_selection});
+    documents::set_picture_reset_hook(clipboard::clear_clipboard);
 }
 
 }  // namespace app

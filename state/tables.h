@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tools {
+namespace app {
 
 inline constexpr int kPatternCount = 38;
 inline constexpr int kBrushCount = 8;
@@ -25,4 +25,4 @@ const PatternTable& default_patterns();
 // One pixel, a 3 x 3 square, strokes, lines, a blob and a diamond.
 const BrushTable& default_brushes();
 
-}  // namespace tools
+}  // namespace app

@@ -1,19 +1,17 @@
-#include "canvas/view.h"
+#include "view/view.h"
 
 #include <gtest/gtest.h>
 
-#include "app/state.h"
 #include "platform/test_machine.h"
 #include "resources/image_memory.h"
-#include "tools/palette.h"
-#include "tools/selection.h"
+#include "state/state.h"
 
 namespace {
 
 using platform::DisplayKind;
 
 // A white picture of w x h in conventional image memory, as New leaves it,
-// with 32 x 32 icons so the palette can be laid out.
+// with 32 x 32 icons so a palette could be laid out.
 void open_picture(int w, int h) {
     app::reset_state();
     app::AppState& s = app::state();
@@ -28,6 +26,8 @@ void open_picture(int w, int h) {
     for (auto& icon : s.tool_icons) icon = canvas::ImageBlock::create(32, 32, 0x0F);
     s.picture_open = true;
 }
+
+int g_palettes_added = 0, g_palettes_removed = 0;
 
 struct Screen {
     DisplayKind kind;
@@ -49,7 +49,10 @@ TEST(Layout, WindowAndBarsForPicturesAroundTheAvailableSize) {
                                                   << " picture " << size.w << "x" << size.h);
                 platform::TestMachine tm(sc.kind);
                 open_picture(size.w, size.h);
-                canvas::layout(full ? 0xFFFF : 0);
+                g_palettes_added = g_palettes_removed = 0;
+                view::set_layout_hooks({[](ui::Dialog&) { ++g_palettes_added; }, [] { ++g_palettes_removed; }, nullptr});
+                view::layout(full ? 0xFFFF : 0);
+                view::set_layout_hooks({});
                 const app::AppState& s = app::state();
                 const int W = std::min(avail_w, size.w), H = std::min(avail_h, size.h);
                 const int left = full ? 0 : 88, top = full ? 12 : 16;
@@ -83,9 +86,8 @@ TEST(Layout, WindowAndBarsForPicturesAroundTheAvailableSize) {
                     EXPECT_EQ(s.horizontal_bar.length, W + 1);
                     EXPECT_EQ(s.horizontal_bar.maximum, (size.w - W + 7) / 8);
                 }
-                size_t buttons = 0;
-                for (const auto& c : ui::main_window().chain) buttons += std::holds_alternative<ui::IconButton*>(c);
-                EXPECT_EQ(buttons, full ? 0u : 16u) << "the palette shows in windowed mode only";
+                EXPECT_EQ(g_palettes_added, full ? 0 : 1) << "the palette shows in windowed mode only";
+                EXPECT_EQ(g_palettes_removed, 1);
                 res::release_image_memory();
             }
         }
@@ -96,7 +98,7 @@ TEST(Layout, TheLargestWindowsOnVga) {
     for (bool full : {false, true}) {
         platform::TestMachine tm;
         open_picture(2048, 1024);
-        canvas::layout(full ? 1 : 0);
+        view::layout(full ? 1 : 0);
         EXPECT_EQ(app::state().window.width, full ? 624 : 536);
         EXPECT_EQ(app::state().window.height, full ? 452 : 448);
         res::release_image_memory();
@@ -109,58 +111,16 @@ TEST(Layout, ScrollingRendersTheViewByRowsAndBytes) {
     // Row r of the picture: every byte r & 0xFF.
     app::AppState& s = app::state();
     for (int r = 0; r < 1024; ++r) res::store_row(std::vector<uint8_t>(s.row_length(), static_cast<uint8_t>(r)), r);
-    canvas::layout(0);
+    view::layout(0);
     EXPECT_EQ(tm.display().row(16)[11], 0);
     s.vertical_bar.value = 37;
     s.horizontal_bar.value = 3;
     tm.queue("wait 1\n");
-    canvas::scroll_picture(s.vertical_bar, 0, {0, 0});  // no zone: only the new view is rendered
+    view::scroll_picture(s.vertical_bar, 0, {0, 0});  // no zone: only the new view is rendered
     EXPECT_EQ(s.window.top_row, 37);
     EXPECT_EQ(s.window.left_byte, 3);
     EXPECT_EQ(tm.display().row(16)[11], 37);
     EXPECT_EQ(tm.display().row(20)[11], 41);
-    res::release_image_memory();
-}
-
-TEST(PickTool, UndoIsMomentaryAndUndoesTheSelectionsMove) {
-    platform::TestMachine tm;
-    open_picture(200, 100);
-    canvas::layout(0);
-    app::AppState& s = app::state();
-    ASSERT_EQ(s.current_tool, app::kNoTool);
-    tools::pick_tool(tools::kUndo);
-    EXPECT_EQ(s.current_tool, 0) << "Undo with no tool current picks tool 0";
-    EXPECT_EQ(s.previous_tool, tools::kUndo);
-
-    tools::pick_tool(tools::kBox);
-    // Lift a black 16 x 8 block at (100, 30) and move it.
-    auto block = canvas::ImageBlock::create(16, 8, 0x00);
-    canvas::put(tm.display(), 100, 30, *block, canvas::RasterOp::Copy);
-    ASSERT_TRUE(tools::create_selection(*block, {100, 30, 115, 37}));
-    tools::selection().rect = {140, 50, 155, 57};
-    tools::pick_tool(tools::kUndo);
-    EXPECT_FALSE(tools::selection().active);
-    EXPECT_EQ(s.current_tool, tools::kBox);
-    // Image memory never saw the block: the window shows white again everywhere.
-    for (int y = 16; y < 116; ++y)
-        for (int x = 88; x < 288; ++x) ASSERT_TRUE(tm.display().pixel(x, y)) << x << "," << y;
-    res::release_image_memory();
-}
-
-TEST(FullScreen, FlipsTheModeAndTheCurrentToolStaysHighlighted) {
-    platform::TestMachine tm;
-    open_picture(200, 100);
-    canvas::layout(0);
-    tools::pick_tool(tools::kFill);
-    canvas::full_screen_command(9);
-    EXPECT_EQ(app::state().full_screen, 0xFFFF);
-    EXPECT_EQ(app::state().window.left, 0);
-    canvas::full_screen_command(9);
-    EXPECT_EQ(app::state().full_screen, 0);
-    int highlighted = -1;
-    for (const auto& c : ui::main_window().chain)
-        if (auto* b = std::get_if<ui::IconButton*>(&c); b && (*b)->state) highlighted = tools::palette_tool(*b);
-    EXPECT_EQ(highlighted, tools::kFill);
     res::release_image_memory();
 }
 

@@ -1,7 +1,7 @@
 // The picture window's two transfers with image memory, at the current view.
 #pragma once
 
-namespace app {
+namespace view {
 
 // Copies the visible part of the picture into the window.
 void render_window();
@@ -10,4 +10,4 @@ void write_back_window();
 // Write-back only when the window holds changes.
 void write_back_if_dirty();
 
-}  // namespace app
+}  // namespace view

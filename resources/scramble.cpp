@@ -1,4 +1,4 @@
-#include "documents/scramble.h"
+#include "resources/scramble.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "app/fixed_menus.h"
+#include "state/fixed_menus.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
-#include "app/picture_window.h"
+#include "view/picture_window.h"
 
-#include "app/state.h"
 #include "platform/machine.h"
 #include "resources/image_memory.h"
+#include "state/state.h"
 
-namespace app {
+namespace view {
 namespace {
 
 constexpr canvas::RowStore kImageMemory{res::fetch_row, res::store_row};
@@ -12,13 +12,13 @@ constexpr canvas::RowStore kImageMemory{res::fetch_row, res::store_row};
 }  // namespace
 
 void render_window() {
-    const AppState& s = state();
+    const app::AppState& s = app::state();
     if (!s.picture_open) return;
     canvas::render(platform::machine().display, s.window, s.row_length(), kImageMemory);
 }
 
 void write_back_window() {
-    AppState& s = state();
+    app::AppState& s = app::state();
     if (s.picture_open && s.row_buffer)
         canvas::write_back(platform::machine().display, s.window, s.row_length(), s.row_buffer->span(),
                            kImageMemory);
@@ -26,7 +26,7 @@ void write_back_window() {
 }
 
 void write_back_if_dirty() {
-    if (state().window_dirty) write_back_window();
+    if (app::state().window_dirty) write_back_window();
 }
 
-}  // namespace app
+}  // namespace view

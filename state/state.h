@@ -11,7 +11,7 @@
 #include "canvas/render.h"
 #include "platform/heap.h"
 #include "resources/container.h"
-#include "tools/tables.h"
+#include "state/tables.h"
 #include "ui/dialog.h"
 
 namespace app {
@@ -36,8 +36,8 @@ struct AppState {
     uint16_t display_kind = 0;     // 1, 2, 3 or 7
     uint16_t processor_class = 0;  // 86, 286, 386 or 486
     std::array<std::optional<canvas::ImageBlock>, 16> tool_icons;
-    tools::PatternTable patterns{};
-    tools::BrushTable brushes{};
+    app::PatternTable patterns{};
+    app::BrushTable brushes{};
     std::string picture_directory;  // DOS path ending in "\"
     std::string files_directory;    // DOS path ending in "\"
     std::optional<res::ResourceFile> resource_file;

@@ -1,17 +1,15 @@
-#include "canvas/view.h"
+#include "view/view.h"
 
 #include <algorithm>
 
-#include "app/config_block.h"
-#include "app/fixed_menus.h"
-#include "app/picture_window.h"
-#include "app/state.h"
 #include "canvas/screen.h"
 #include "platform/machine.h"
-#include "tools/palette.h"
-#include "tools/selection.h"
+#include "state/config_block.h"
+#include "state/fixed_menus.h"
+#include "state/state.h"
+#include "view/picture_window.h"
 
-namespace canvas {
+namespace view {
 namespace {
 
 // Room the layout leaves around the picture window.
@@ -20,6 +18,7 @@ constexpr int kFullLeft = 0, kFullTop = 12, kFullSpareX = 16, kFullSpareY = 28;
 constexpr int kClickMargin = 4;  // windowed mode: presses this close to the window reach the tool
 
 platform::ViewPort g_saved_viewport{};
+LayoutHooks g_hooks;
 
 void update_view_origin() {
     app::AppState& s = app::state();
@@ -29,15 +28,17 @@ void update_view_origin() {
 
 }  // namespace
 
+void set_layout_hooks(const LayoutHooks& hooks) { g_hooks = hooks; }
+
 void layout(uint16_t mode) {
     app::AppState& s = app::state();
     platform::Machine& m = platform::machine();
     ui::Dialog& main = ui::main_window();
     main.chain.clear();
-    tools::remove_palette();
+    if (g_hooks.remove_palette) g_hooks.remove_palette();
     {
         const ui::PointerHidden hidden;
-        paint_desktop(m.display);
+        canvas::paint_desktop(m.display);
     }
     const bool full = mode != 0;
     app::set_item_state(app::kExtraMenu, app::kFullScreenItem, full ? ui::kItemMarked : ui::kItemEnabled);
@@ -62,8 +63,8 @@ void layout(uint16_t mode) {
     }
 
     s.window = {left, top, W, H, 0, 0};
-    s.click_area = full ? Rect{left, top, left + W - 1, top + H - 1}
-                        : Rect{left - kClickMargin, top - kClickMargin, left + W - 1 + kClickMargin,
+    s.click_area = full ? canvas::Rect{left, top, left + W - 1, top + H - 1}
+                        : canvas::Rect{left - kClickMargin, top - kClickMargin, left + W - 1 + kClickMargin,
                                top + H - 1 + kClickMargin};
     {
         const ui::PointerHidden hidden;
@@ -72,15 +73,15 @@ void layout(uint16_t mode) {
         m.gfx.setlinestyle(platform::SOLID_LINE, 0, platform::NORM_WIDTH);
         m.gfx.rectangle(left - 1, top - 1, left + W, top + H);
     }
-    if (!full) tools::add_palette(main);
-    app::render_window();
+    if (!full && g_hooks.add_palette) g_hooks.add_palette(main);
+    view::render_window();
 }
 
 void full_screen_command(int) {
     app::AppState& s = app::state();
     if (!s.picture_open) return;
-    tools::drop_selection();
-    app::write_back_if_dirty();
+    if (g_hooks.drop_selection) g_hooks.drop_selection();
+    view::write_back_if_dirty();
     s.full_screen = s.full_screen ? 0 : 0xFFFF;
     app::config().set_word(app::Word::FullScreen, s.full_screen);
     layout(s.full_screen);
@@ -95,7 +96,7 @@ void scroll_picture(ui::ScrollBar& bar, uint16_t flags, ui::Point press) {
     ui::track_scroll_bar(bar, flags, press);
     if (!is_picture_bar(&bar)) return;
     update_view_origin();
-    app::render_window();
+    view::render_window();
 }
 
 void set_window_viewport() {
@@ -115,4 +116,4 @@ ui::Point window_relative(ui::Point p) {
     return {static_cast<int16_t>(p.x - w.left), static_cast<int16_t>(p.y - w.top)};
 }
 
-}  // namespace canvas
+}  // namespace view

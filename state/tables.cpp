@@ -1,10 +1,10 @@
-#include "tools/tables.h"
+#include "state/tables.h"
 
 #include <cstdlib>
 
 #include "platform/bytes.h"
 
-namespace tools {
+namespace app {
 namespace {
 
 constexpr std::array<std::array<uint8_t, 8>, kPatternCount> kPatterns{{
@@ -107,4 +107,4 @@ constexpr BrushTable kDefaultBrushes = make_brushes();
 const PatternTable& default_patterns() { return kDefaultPatterns; }
 const BrushTable& default_brushes() { return kDefaultBrushes; }
 
-}  // namespace tools
+}  // namespace app
