@@ -106,7 +106,8 @@ int run_program(std::span<const std::string> args) {
     s.tool_icons = {};
 
     const auto res_path = platform::host_path(c.text(kResourceDirectory) + "INKM.RES");
-    if (res_path) s.resource_file = res::open(*res_path);
+    // Only read: an installed INKM.RES belongs to root and every user starts from it.
+    if (res_path) s.resource_file = res::open(*res_path, res::Access::ReadOnly);
     if (!s.resource_file) {
         print_message(ui::kMsgNoResourceFile);
         return kExitNoResources;

@@ -1,7 +1,6 @@
 #include "documents/commands.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 
 #include "canvas/screen.h"
@@ -322,8 +321,7 @@ int ask_to_save_changes(std::string_view verb) {
         return kCancel;
     }
     const ui::Rect& r = d.rect;
-    char before[64];
-    std::snprintf(before, sizeof before, std::string(ui::message(kMsgBefore)).c_str(), std::string(verb).c_str());
+    const std::string before = ui::fill_message(kMsgBefore, {verb});
     ui::IconButton picture;
     ui::create(d, picture, r.left + 8, r.top + 10, ui::alert_picture(), 0, nullptr, ui::kDisabled);
     ui::StaticText l1, l2, l3;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -147,6 +148,46 @@ void replace_message(int n, std::string_view text) {
 }
 
 void reset_messages() { table().reset(); }
+
+namespace {
+
+constexpr std::string_view kPlaceholders[] = {"%lu", "%s", "%u"};
+
+// The placeholder that starts `text`, or empty.
+std::string_view placeholder_at(std::string_view text) {
+    for (std::string_view p : kPlaceholders)
+        if (text.starts_with(p)) return p;
+    return {};
+}
+
+}  // namespace
+
+std::string fill_message(int n, std::initializer_list<std::string_view> values) {
+    if (n < 0 || n >= kMessageCount) return {};
+    // The placeholders the shipped text has, in order.
+    std::vector<std::string_view> wanted;
+    for (std::string_view d = kDefaults[static_cast<size_t>(n)]; !d.empty();) {
+        const std::string_view p = placeholder_at(d);
+        wanted.push_back(p);
+        d.remove_prefix(p.empty() ? 1 : p.size());
+    }
+    std::erase(wanted, std::string_view{});
+    std::string out;
+    size_t next = 0;
+    const auto* value = values.begin();
+    for (std::string_view t = message(n); !t.empty();) {
+        const std::string_view p = placeholder_at(t);
+        if (!p.empty() && next < wanted.size() && p == wanted[next] && value != values.end()) {
+            out += *value++;
+            ++next;
+            t.remove_prefix(p.size());
+            continue;
+        }
+        out += t.front();
+        t.remove_prefix(1);
+    }
+    return out;
+}
 
 int error_message_number(uint16_t code) {
     if (code == 0) return kMsgOk;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace ui {
@@ -42,6 +44,11 @@ enum ErrorCode : uint16_t {
 
 // The current text of message n (empty for a number outside the table).
 std::string_view message(int n);
+// Message n with its placeholders filled in order from `values`. A text is
+// data, never a format: only the placeholders the shipped text of message n
+// has (%s, %u, %lu, in its order) are filled; every other '%', and a
+// placeholder past the values, shows as it is written.
+std::string fill_message(int n, std::initializer_list<std::string_view> values);
 // Replaces message n (0-109) with the text up to its NUL, at most 41 characters.
 void replace_message(int n, std::string_view text);
 // The table back to its default texts.
