@@ -1,8 +1,10 @@
 #include "app/hooks.h"
 
 #include "app/main_loop.h"
+#include "app/recovery.h"
 #include "clipboard/clipboard.h"
 #include "documents/commands.h"
+#include "platform/machine.h"
 #include "tools/brushes.h"
 #include "tools/fill.h"
 #include "tools/palette.h"
@@ -37,6 +39,7 @@ void install_hooks() {
     set_selection_drag(tools::drag_selection);
     view::set_layout_hooks({tools::add_palette, tools::remove_palette, tools::drop_selection});
     documents::set_picture_reset_hook(clipboard::clear_clipboard);
+    platform::set_termination_hook(keep_recovery_copy);
 }
 
 }  // namespace app

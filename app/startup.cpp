@@ -5,6 +5,7 @@
 #include "app/hooks.h"
 #include "app/main_loop.h"
 #include "app/menus.h"
+#include "app/recovery.h"
 #include "app/switches.h"
 #include "app/text_resources.h"
 #include "canvas/screen.h"
@@ -117,6 +118,7 @@ int run_program(std::span<const std::string> args) {
         return kExitNoResources;
     }
     apply_switches(c, args);
+    tell_of_recovery_copies();
     res::choose_image_memory(c.word(Word::ImageMemoryKind));
 
     if (ui::reset_mouse() == 0) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/script_host.h"
 #include "platform/sdl_host.h"
@@ -13,6 +14,20 @@ namespace platform {
 
 namespace {
 Machine* g_machine = nullptr;
+volatile std::sig_atomic_t g_termination = 0;
+TerminationHook g_termination_hook = nullptr;
+
+void note_termination(int signal) { g_termination = signal; }
+
+// Where every poll and delay starts: a noted SIGTERM or SIGHUP ends the
+// program here, after the hook has had its say.
+void act_on_termination() {
+    const int signal = g_termination;
+    if (signal == 0) return;
+    g_termination = 0;
+    if (const TerminationHook hook = std::exchange(g_termination_hook, nullptr)) hook(signal);
+    end_program(128 + signal);
+}
 }
 
 Machine::Machine(std::unique_ptr<Host> host, DisplayKind adapter, bool mouse_installed)
@@ -105,6 +120,8 @@ std::unique_ptr<Machine> boot_machine_from_environment() {
     }
     // Ctrl-C and Ctrl-Break never end the program; SIGTERM still does.
     std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGTERM, note_termination);
+    std::signal(SIGHUP, note_termination);
     auto m = std::make_unique<Machine>(std::move(h), adapter, mouse);
     if (memory[0].kb) m->heap.set_size(static_cast<size_t>(*memory[0].kb * 1024));
     if (memory[1].kb) m->xms.set_capacity_kb(static_cast<uint32_t>(*memory[1].kb));
@@ -138,6 +155,7 @@ void mouse_show() {
 void mouse_hide() { --machine().mouse.show_count; }
 
 uint8_t mouse_state(int& x, int& y) {
+    act_on_termination();
     Machine& m = machine();
     m.host().pump(m, Service::Mouse);
     x = m.mouse.x;
@@ -173,6 +191,7 @@ void mouse_set_shape(const PointerShape& shape, std::string_view name) {
 uint16_t bios_read_key() {
     Machine& m = machine();
     for (;;) {
+        act_on_termination();
         m.host().pump(m, Service::Keyboard);
         if (!m.keyboard.buffer.empty()) {
             uint16_t w = m.keyboard.buffer.front();
@@ -183,6 +202,7 @@ uint16_t bios_read_key() {
 }
 
 std::optional<uint16_t> bios_peek_key() {
+    act_on_termination();
     Machine& m = machine();
     m.host().pump(m, Service::Keyboard);
     if (m.keyboard.buffer.empty()) return std::nullopt;
@@ -205,6 +225,7 @@ void speaker_on(uint32_t hz) { machine().host().tone_on(hz); }
 void speaker_off() { machine().host().tone_off(); }
 
 void delay_ms(uint32_t ms) {
+    act_on_termination();
     Machine& m = machine();
     m.host().delay(m, ms);
 }
@@ -222,6 +243,8 @@ int random_next() {
 // --- Text screen and process ---
 
 void text_print(std::string_view line) { machine().host().print(line); }
+
+void set_termination_hook(TerminationHook hook) { g_termination_hook = hook; }
 
 void end_program(int status) {
     if (has_machine()) machine().host().log("exit " + std::to_string(status));

@@ -153,6 +153,12 @@ int random_next();
 
 // --- Text screen and process ---
 void text_print(std::string_view line);
+// SIGTERM and SIGHUP (a logout, a shutdown, a closed terminal) still end the
+// program, but not inside the signal handler: the handler only notes the
+// signal, and the next input poll or delay, which long work makes too, runs
+// the hook (once) and then ends the program with 128 + the signal.
+using TerminationHook = void (*)(int signal);
+void set_termination_hook(TerminationHook hook);
 // Ends the program with `status`, logging "exit N".
 [[noreturn]] void end_program(int status);
 
