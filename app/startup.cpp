@@ -149,6 +149,7 @@ int run_program(std::span<const std::string> args) {
     consumers.push_back(documents::driver_consumer());
     res::startup_walk(*s.resource_file, consumers);
     std::move(walked.icons.begin(), walked.icons.end(), s.tool_icons.begin());
+    s.tool_icon_charges = std::move(walked.icon_charges);
     s.about_number = walked.about_number;
     s.patterns = app::default_patterns();
     install_hooks();

@@ -38,6 +38,18 @@ void paste_item(bool enabled) {
 void free_blocks() {
     g_clipboard.image.reset();
     g_clipboard.mask.reset();
+    g_clipboard.charge.reset();
+}
+
+// Charges the clipboard's blocks to the heap; false (and the clipboard
+// emptied) when the heap cannot give them.
+bool charge_blocks() {
+    const size_t bytes = (g_clipboard.image ? g_clipboard.image->bytes.size() : 0) +
+                         (g_clipboard.mask ? g_clipboard.mask->bytes.size() : 0);
+    g_clipboard.charge = platform::HeapBlock::allocate(bytes);
+    if (g_clipboard.charge) return true;
+    free_blocks();
+    return false;
 }
 
 // Cut's and Clear's erasing: the selection goes down into the picture and
@@ -98,12 +110,15 @@ void clear_clipboard() {
 int copy() {
     const tools::Selection& s = tools::selection();
     if (!app::state().picture_open || !s.active || !s.image) return 0;
-    paste_item(true);
     free_blocks();
-    // Image blocks come from the host's memory, not the program heap's
-    // budget: their copies cannot fail short of the host running out.
     g_clipboard.image = *s.image;
     g_clipboard.mask = s.mask;
+    if (!charge_blocks()) {
+        paste_item(false);
+        ui::report_error(ui::kErrAllocatingMemory);
+        return 0;
+    }
+    paste_item(true);
     return 1;
 }
 
@@ -227,7 +242,7 @@ void import_file() {
     }
     free_blocks();
     g_clipboard.image = canvas::ImageBlock::create(width, height, 0xFF);
-    if (!g_clipboard.image) {
+    if (!g_clipboard.image || !charge_blocks()) {
         paste_item(false);
         ui::report_error(ui::kErrAllocatingMemory);
         return;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "canvas/image_block.h"
+#include "platform/heap.h"
 
 namespace clipboard {
 
@@ -20,6 +21,7 @@ inline constexpr int kPreviewSide = 208;
 struct Clipboard {
     std::optional<canvas::ImageBlock> image;
     std::optional<canvas::ImageBlock> mask;  // only when the selection had one
+    std::optional<platform::HeapBlock> charge;  // both blocks' bytes on the heap
 };
 
 // The one clipboard of the run. Only the operations below replace its blocks.

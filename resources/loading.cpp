@@ -31,6 +31,9 @@ void store_icon(const EntryHeader& e, ResourceFile& f, WalkResults& results) {
     if (e.number >= kToolIcons) return;
     auto data = read_entry(e, f);
     if (!data) return;
+    auto charge = platform::HeapBlock::allocate(data->size());
+    if (!charge) return;
+    results.icon_charges.push_back(std::move(*charge));
     canvas::ImageBlock icon{std::move(*data)};
     if (icon.bytes.size() > canvas::kBlockHeaderBytes)
         canvas::invert_bytes(std::span(icon.bytes).subspan(canvas::kBlockHeaderBytes));

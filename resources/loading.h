@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "canvas/image_block.h"
+#include "platform/heap.h"
 #include "resources/container.h"
 
 namespace res {
@@ -30,6 +31,9 @@ struct WalkResults {
     // Tool icons by tool number, stored inverted (1 = black) as the icon
     // buttons draw them with the "not" operation.
     std::array<std::optional<canvas::ImageBlock>, kToolIcons> icons;
+    // The icons' bytes on the heap, held as long as the icons are; an icon
+    // the heap cannot hold is not kept.
+    std::vector<platform::HeapBlock> icon_charges;
     // The number of the About picture's entry, when the file has one.
     std::optional<uint32_t> about_number;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "canvas/image_block.h"
 #include "canvas/render.h"
@@ -36,6 +37,7 @@ struct AppState {
     uint16_t display_kind = 0;     // 1, 2, 3 or 7
     uint16_t processor_class = 0;  // 86, 286, 386 or 486
     std::array<std::optional<canvas::ImageBlock>, 16> tool_icons;
+    std::vector<platform::HeapBlock> tool_icon_charges;  // their bytes on the heap
     app::PatternTable patterns{};
     app::BrushTable brushes{};
     std::string picture_directory;  // DOS path ending in "\"

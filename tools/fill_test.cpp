@@ -271,11 +271,12 @@ std::vector<bool> read_snapshot(const std::string& path, int& width) {
 
 TEST_F(FillTest, AHeapTooSmallForTheFillReportsAndLeavesThePicture) {
     // No room for the first 1 024 spans, and room for them but not for more
-    // on a maze that needs more.
+    // on a maze that needs more; both with room for the alert's saved
+    // background (3 284 bytes).
     const struct {
         size_t spare;
         bool maze;
-    } cases[] = {{0, false}, {8192 + 4000, true}};
+    } cases[] = {{4000, false}, {8192 + 4000, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "spare heap " << c.spare);
         open_picture(640, 480);

@@ -36,12 +36,19 @@ bool create_selection(canvas::ImageBlock image, const canvas::Rect& r,
     s.image.reset();
     s.background.reset();
     s.mask.reset();
+    s.charge.reset();
     s.active = false;
     {
         const ui::PointerHidden hidden;
         s.background = canvas::capture(platform::machine().display, r);
     }
     if (!s.background) return false;
+    s.charge = platform::HeapBlock::allocate(image.bytes.size() + s.background->bytes.size() +
+                                             (mask ? mask->bytes.size() : 0));
+    if (!s.charge) {
+        s.background.reset();
+        return false;
+    }
     s.origin = {static_cast<int16_t>(r.x1), static_cast<int16_t>(r.y1)};
     s.image = std::move(image);
     s.mask = std::move(mask);
@@ -75,6 +82,7 @@ void drop_selection() {
     s.image.reset();
     s.background.reset();
     s.mask.reset();
+    s.charge.reset();
     app::state().window_dirty = true;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "canvas/image_block.h"
+#include "platform/heap.h"
 #include "ui/input.h"
 
 namespace tools {
@@ -16,6 +17,7 @@ struct Selection {
     std::optional<canvas::ImageBlock> image;       // the selected pixels
     std::optional<canvas::ImageBlock> background;  // what lay under them at the origin
     std::optional<canvas::ImageBlock> mask;        // lasso only: 1 outside the outline
+    std::optional<platform::HeapBlock> charge;     // the three blocks' bytes on the heap
 };
 
 // The one selection record of the run.
@@ -27,9 +29,10 @@ using EditItemsHook = void (*)(bool active, bool has_mask);
 void set_edit_items_hook(EditItemsHook hook);
 
 // Makes `image` (already on screen at r) the floating selection: the
-// background under r is captured, the marquee drawn. False, and nothing
-// changed but the old blocks freed, when r is degenerate or the background
-// cannot be had; the caller still owns the failure (Error allocating memory).
+// background under r is captured, the marquee drawn; the blocks are charged
+// to the heap. False, and nothing changed but the old blocks freed, when r
+// is degenerate or the background or the heap cannot be had; the caller
+// still owns the failure (Error allocating memory).
 bool create_selection(canvas::ImageBlock image, const canvas::Rect& r,
                       std::optional<canvas::ImageBlock> mask = std::nullopt);
 

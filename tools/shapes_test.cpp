@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -283,17 +284,19 @@ TEST_F(Shapes, GradientBoxPutsTheRampAndOutlinesIt) {
     }
 }
 
-TEST_F(Shapes, GradientBoxWithoutMemoryReportsAndStillOutlines) {
+TEST_F(Shapes, GradientBoxWithoutMemoryStillOutlines) {
     fill_window(true);
     platform::HeapBudget& heap = tm.machine().heap;
+    // Too little for the ramp's block of 604 bytes, and so for the alert's
+    // saved background (3 284) too: the alert gives way to its beep.
     heap.set_size(heap.taken() + 100);
     platform::MouseDriver& m = tm.machine().mouse;
     m.x = 100, m.y = 30, m.buttons = ui::kLeftButton;
-    tm.queue("move 180 90\nup left\nkey Enter\nwait 100000\n");
+    tm.queue("move 180 90\nup left\nwait 100000\n");
     tools::gradient_box_tool({100, 30}, ui::kLeftButton);
-    EXPECT_EQ(black(), frame({100, 30, 180, 90}, 0)) << "no ramp; the alert has gone";
-    EXPECT_EQ(tm.host().pending_actions(), 0u);
-    EXPECT_TRUE(tm.machine().keyboard.buffer.empty()) << "an alert took the Enter";
+    EXPECT_EQ(black(), frame({100, 30, 180, 90}, 0)) << "no ramp; the outline all the same";
+    const auto& log = tm.host().log_lines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "beep 220 5"), log.end()) << "the alert could not open";
 }
 
 }  // namespace

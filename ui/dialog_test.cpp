@@ -239,3 +239,32 @@ TEST(ScrollBarDrawing, MovingTheThumbLeavesOnlyTrackBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowHeap, AWindowOpensOnlyWhenTheHeapHoldsWhatItCovers) {
+    platform::TestMachine tm;
+    // The alert's box (48, 70)-(350, 145) saves (47, 69)-(355, 150): byte
+    // columns 5 to 44, 82 rows: 4 + 40 x 82 bytes.
+    const ui::Rect box = ui::make_rect(48, 70, 350, 145);
+    constexpr size_t kSaved = 4 + 40 * 82;
+    platform::HeapBudget& heap = tm.machine().heap;
+    const size_t taken = heap.taken();
+    const std::vector<uint8_t> before = tm.display().mem;
+    heap.set_size(taken + kSaved - 1);
+    {
+        ui::Window w;
+        EXPECT_FALSE(w.open(box));
+        EXPECT_EQ(tm.display().mem, before) << "nothing drawn";
+    }
+    heap.set_size(taken + kSaved);
+    {
+        ui::Window w;
+        EXPECT_TRUE(w.open(box));
+        EXPECT_EQ(heap.taken(), taken + kSaved);
+    }
+    EXPECT_EQ(heap.taken(), taken) << "closing gives it back";
+    EXPECT_EQ(tm.display().mem, before);
+}
+
+}  // namespace

@@ -87,13 +87,19 @@ bool Window::open(const Rect& r) {
     close();
     rect_ = r;
     saved_area_ = make_rect(r.left - 1, r.top - 1, r.right + 5, r.bottom + 5);
+    // save_area keeps the rows above its bottom edge: one more takes row bottom + 5.
+    const canvas::Rect area{saved_area_.left, saved_area_.top, saved_area_.right, saved_area_.bottom + 1};
+    charge_ = platform::HeapBlock::allocate(canvas::area_size(
+        {saved_area_.left, saved_area_.top, saved_area_.right, saved_area_.bottom}));
+    if (!charge_) return false;
     {
         const PointerHidden hidden;
-        // save_area keeps the rows above its bottom edge: one more takes row bottom + 5.
-        saved_ = canvas::save_area(display(), {saved_area_.left, saved_area_.top, saved_area_.right,
-                                               saved_area_.bottom + 1});
+        saved_ = canvas::save_area(display(), area);
     }
-    if (!saved_) return false;
+    if (!saved_) {
+        charge_.reset();
+        return false;
+    }
     framed_box(make_rect(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1));
     const PointerHidden hidden;
     const ToolkitPen pen;
@@ -110,6 +116,7 @@ void Window::close() {
         canvas::restore_area(display(), saved_area_.left, saved_area_.top, *saved_);
     }
     saved_.reset();
+    charge_.reset();
 }
 
 }  // namespace ui

@@ -11,6 +11,7 @@
 
 #include "canvas/image_block.h"
 #include "platform/graphics.h"
+#include "platform/heap.h"
 #include "ui/input.h"
 
 namespace ui {
@@ -63,8 +64,9 @@ public:
     Window& operator=(const Window&) = delete;
     ~Window() { close(); }
 
-    // Saves the area (left - 1, top - 1) to (right + 5, bottom + 5) and draws
-    // the box. False, with nothing drawn, when the saved area cannot be had.
+    // Saves the area (left - 1, top - 1) to (right + 5, bottom + 5), charged
+    // to the heap, and draws the box. False, with nothing drawn, when the
+    // saved area cannot be had.
     bool open(const Rect& r);
     void close();
     bool is_open() const { return saved_.has_value(); }
@@ -74,6 +76,7 @@ private:
     Rect rect_;
     Rect saved_area_;
     std::optional<canvas::ImageBlock> saved_;
+    std::optional<platform::HeapBlock> charge_;  // the saved area's bytes on the heap
 };
 
 }  // namespace ui
