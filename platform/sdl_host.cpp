@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,10 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kFrameMs = 16;  // about 60 presentations a second
+// A program working on its own (loading, saving) with no input for a while
+// shows its progress this often (four times a second): each presentation
+// costs milliseconds.
+constexpr uint32_t kWorkFrameMs = 250;
 constexpr int kAudioRate = 22050;
 
 uint8_t shift_bits_from(SDL_Keymod mod) {
@@ -80,6 +86,46 @@ Key named_key(SDL_Keycode sym, bool num_lock) {
     }
 }
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Reading the window system is dear: busy loops poll far more often than this.
+constexpr auto kPumpEvery = milliseconds(1);
+// Nothing new for this long, while the program did little but poll: it waits.
+constexpr auto kQuietSpan = milliseconds(4);
+// A waiting program spends about as long between its polls as the polls
+// take; a working one (a row of a picture) many times as long.
+constexpr int kWaitingShare = 3;
+// Input this recent keeps presentation at the full frame rate.
+constexpr auto kInputRecent = milliseconds(100);
+// This long between two polls: the program is working, not waiting.
+constexpr auto kWorkGap = milliseconds(1);
+// The longest sleep of a waiting program. Input ends it at once, and the
+// frame is checked before it, so the sleep only bounds how late a program
+// that watches the clock would see time pass.
+constexpr uint32_t kIdleWaitMs = 50;
+
+// Floor of a / b for b > 0, also for a negative a (points left of the picture).
+int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Where the display goes in an output of out_w x out_h pixels: the largest
+// whole scale that fits, centred; an output smaller than the display gets it
+// shrunk to fit, keeping its proportions.
+SDL_Rect fit_display(int out_w, int out_h, int w, int h) {
+    int dw = w, dh = h;
+    if (int scale = std::min(out_w / w, out_h / h); scale >= 1) {
+        dw = w * scale;
+        dh = h * scale;
+    } else if (int64_t{out_w} * h <= int64_t{out_h} * w) {
+        dw = std::max(out_w, 1);
+        dh = std::max(static_cast<int>(int64_t{out_w} * h / w), 1);
+    } else {
+        dh = std::max(out_h, 1);
+        dw = std::max(static_cast<int>(int64_t{out_h} * w / h), 1);
+    }
+    return {(out_w - dw) / 2, (out_h - dh) / 2, dw, dh};
+}
+
 class SdlHost : public Host {
 public:
     SdlHost() { start_ = SDL_GetTicks(); }
@@ -90,25 +136,52 @@ public:
     }
 
     void pump(Machine& m, Service s) override {
-        bool news = handle_events(m);
+        const auto now = Clock::now();
+        const auto gap = now - left_;  // the program's own time since its previous poll
+        bool news = take_events(m, now);
+        if (news) last_input_ = now;
         // The mouse service reads the state right after this: it sees the change.
         if (s == Service::Mouse) button_change_unseen_ = false;
         sync_window(m);
-        bool presented = present_if_due(m);
-        // An idle poll waits briefly so that a waiting program uses almost no CPU.
-        if (!news && !presented) SDL_Delay(1);
+        const bool working = !idle_ && now - last_input_ >= kInputRecent;
+        news = present_if_due(m, now, working ? kWorkFrameMs : kFrameMs) || news;
+        // A program that finds nothing new poll after poll, spending little time
+        // of its own between them, is waiting: it sleeps until input comes. A
+        // loop that works between its polls (loading, saving) never sleeps.
+        if (news || gap >= kWorkGap) {
+            left_ = Clock::now();
+            start_quiet_span(left_);
+            return;
+        }
+        quiet_program_ += gap;
+        if (!idle_ && now - quiet_since_ >= kQuietSpan && quiet_program_ < kWaitingShare * quiet_host_) {
+            // Work shown at the slower pace may have left a frame unshown.
+            if (present_if_due(m, now, 0)) {
+                left_ = Clock::now();
+                start_quiet_span(left_);
+                return;
+            }
+            idle_ = true;
+        }
+        if (idle_) wait_for_input(kIdleWaitMs);
+        left_ = Clock::now();
+        quiet_host_ += left_ - now;
     }
 
     void delay(Machine& m, uint32_t ms) override {
-        uint32_t end = SDL_GetTicks() + ms;
+        const auto end = Clock::now() + milliseconds(ms);
         for (;;) {
-            handle_events(m);
+            const auto now = Clock::now();
+            take_events(m, now);
             sync_window(m);
-            present_if_due(m);
-            uint32_t now = SDL_GetTicks();
-            if (static_cast<int32_t>(end - now) <= 0) break;
-            SDL_Delay(std::min<uint32_t>(end - now, 2));
+            present_if_due(m, now, kFrameMs);
+            if (now >= end) break;
+            auto wait = std::chrono::ceil<milliseconds>(end - now).count();
+            wait_for_input(static_cast<uint32_t>(std::min<int64_t>(wait, kFrameMs)));
         }
+        // A program that paces itself by delays is not polling idly.
+        left_ = Clock::now();
+        start_quiet_span(left_);
     }
 
     uint32_t now_ms() override { return SDL_GetTicks() - start_; }
@@ -135,59 +208,102 @@ public:
     }
 
 private:
-    bool handle_events(Machine& m) {
-        bool any = false;
-        SDL_Event ev;
-        SDL_PumpEvents();
-        while (SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-            // A quick click gives its press and release in one batch: hold the
-            // release back until a mouse poll has seen the press.
-            bool button = ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP;
-            if (button && button_change_unseen_) break;
-            SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-            any = true;
-            switch (ev.type) {
-                case SDL_QUIT:
-                    m.key_typed(0x1000);  // the window's close button is Alt+Q, Quit
-                    break;
-                case SDL_MOUSEMOTION:
-                    m.pointer_moved(ev.motion.x, ev.motion.y);
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                case SDL_MOUSEBUTTONUP:
-                    if (ev.button.button == SDL_BUTTON_LEFT || ev.button.button == SDL_BUTTON_RIGHT) {
-                        m.pointer_moved(ev.button.x, ev.button.y);
-                        m.button_changed(ev.button.button == SDL_BUTTON_LEFT ? 0 : 1,
-                                         ev.type == SDL_MOUSEBUTTONDOWN);
-                        button_change_unseen_ = true;
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                    m.keyboard.shift = shift_bits_from(static_cast<SDL_Keymod>(ev.key.keysym.mod));
-                    key_down(m, ev.key.keysym);
-                    break;
-                case SDL_KEYUP:
-                    m.keyboard.shift = shift_bits_from(static_cast<SDL_Keymod>(ev.key.keysym.mod));
-                    break;
-                case SDL_TEXTINPUT:
-                    text_input(m, ev.text.text);
-                    break;
-                case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) force_present_ = true;
-                    break;
-                default: break;
-            }
+    // Polls from `t` on have found nothing new so far.
+    void start_quiet_span(Clock::time_point t) {
+        quiet_since_ = t;
+        quiet_program_ = quiet_host_ = Clock::duration::zero();
+        idle_ = false;
+    }
+
+    // Sleeps up to `ms` or until the window system has input.
+    void wait_for_input(uint32_t ms) {
+        // Mouse events held back keep the queue from ever looking empty.
+        if (mouse_held_)
+            SDL_Delay(ms);
+        else
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+        queued_ = true;  // whatever came in waits in the queue
+    }
+
+    // Delivers what happened in the window since the last look; true when
+    // anything did.
+    bool take_events(Machine& m, Clock::time_point now) {
+        if (now - last_pump_ >= kPumpEvery) {
+            SDL_PumpEvents();
+            last_pump_ = now;
+            queued_ = true;
         }
-        return any;
+        if (!queued_) return false;
+        bool news = false;
+        SDL_Event ev;
+        while (next_event(ev)) news = handle_event(m, ev) || news;
+        mouse_held_ = button_change_unseen_ && SDL_HasEvents(SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP);
+        queued_ = mouse_held_;
+        return news;
+    }
+
+    // A button change stays the last mouse event the program knows of until
+    // a mouse poll has seen it: the motion and buttons behind it wait, so
+    // that a press is seen where it happened and a quick release is not lost.
+    // Other events go past them.
+    bool next_event(SDL_Event& ev) {
+        if (!button_change_unseen_)
+            return SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+        return SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_MOUSEMOTION - 1) == 1 ||
+               SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_MOUSEBUTTONUP + 1, SDL_LASTEVENT) == 1;
+    }
+
+    bool handle_event(Machine& m, const SDL_Event& ev) {
+        switch (ev.type) {
+            case SDL_QUIT:
+                // The window's close button is the Quit command. It waits as a
+                // request, not a key, so that no open dialog can swallow it.
+                m.close_requested = true;
+                return true;
+            case SDL_MOUSEMOTION:
+                move_pointer(m, ev.motion.x, ev.motion.y);
+                return true;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.button != SDL_BUTTON_LEFT && ev.button.button != SDL_BUTTON_RIGHT) return false;
+                move_pointer(m, ev.button.x, ev.button.y);
+                m.button_changed(ev.button.button == SDL_BUTTON_LEFT ? 0 : 1, ev.type == SDL_MOUSEBUTTONDOWN);
+                button_change_unseen_ = true;
+                return true;
+            case SDL_KEYDOWN:
+                m.keyboard.shift = shift_bits_from(static_cast<SDL_Keymod>(ev.key.keysym.mod));
+                key_down(m, ev.key.keysym);
+                return true;
+            case SDL_KEYUP:
+                m.keyboard.shift = shift_bits_from(static_cast<SDL_Keymod>(ev.key.keysym.mod));
+                return true;
+            case SDL_TEXTINPUT:
+                text_input(m, ev.text.text);
+                return true;
+            case SDL_WINDOWEVENT:
+                // A new size moves the picture; an uncovered window needs drawing again.
+                update_layout();
+                force_present_ = true;
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // The window point (wx, wy) as a display pixel; the driver clamps it to its range.
+    void move_pointer(Machine& m, int wx, int wy) {
+        // Window points and output pixels differ on a high-density screen.
+        int64_t ox = win_w_ > 0 ? int64_t{wx} * out_w_ / win_w_ : wx;
+        int64_t oy = win_h_ > 0 ? int64_t{wy} * out_h_ / win_h_ : wy;
+        int x = static_cast<int>(floor_div((ox - dst_.x) * disp_w_, std::max(dst_.w, 1)));
+        int y = static_cast<int>(floor_div((oy - dst_.y) * disp_h_, std::max(dst_.h, 1)));
+        m.pointer_moved(x, y);
     }
 
     void key_down(Machine& m, const SDL_Keysym& ks) {
         auto mod = static_cast<SDL_Keymod>(ks.mod);
         if (ks.sym == SDLK_F11) {  // the host's full screen, never the program's key
-            if (window_) {
-                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            }
+            toggle_full_screen();
             return;
         }
         KeyStroke k{named_key(ks.sym, mod & KMOD_NUM), 0, modifiers_from(mod)};
@@ -212,13 +328,48 @@ private:
         }
     }
 
+    // Full screen through the window manager when there is one (it frames the
+    // window); without one nobody would carry out that request and the window
+    // would keep its size while SDL believes it changed, so the window itself
+    // goes frameless over the whole display.
+    void toggle_full_screen() {
+        if (!window_) return;
+        if (full_screen_ == FullScreen::Off) {
+            int top = 0, left = 0, bottom = 0, right = 0;
+            SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+            SDL_Rect bounds{};
+            if (top || left || bottom || right ||
+                SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) != 0) {
+                SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+                full_screen_ = FullScreen::ByManager;
+            } else {
+                SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+                SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+                SDL_SetWindowBordered(window_, SDL_FALSE);
+                SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+                SDL_SetWindowSize(window_, bounds.w, bounds.h);
+                full_screen_ = FullScreen::Frameless;
+            }
+        } else if (full_screen_ == FullScreen::ByManager) {
+            SDL_SetWindowFullscreen(window_, 0);
+            full_screen_ = FullScreen::Off;
+        } else {
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+            full_screen_ = FullScreen::Off;
+        }
+        update_layout();
+        force_present_ = true;
+    }
+
     // Opens the window when the program enters graphics mode, closes it when it leaves.
     void sync_window(Machine& m) {
         if (!m.gfx.active()) {
             close_window();
             return;
         }
-        if (window_ && (tex_w_ != m.display.width || tex_h_ != m.display.height)) close_window();
+        if (window_ && (disp_w_ != m.display.width || disp_h_ != m.display.height)) close_window();
         if (!window_) open_window(m.display.width, m.display.height);
     }
 
@@ -235,53 +386,122 @@ private:
         int scale = choose_scale(w, h);
         window_ = SDL_CreateWindow("Inkwellington", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    w * scale, h * scale, SDL_WINDOW_RESIZABLE);
-        if (!window_) return;
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        SDL_RenderSetLogicalSize(renderer_, w, h);
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, w, h);
-        tex_w_ = w;
-        tex_h_ = h;
-        pixels_.assign(static_cast<size_t>(w) * h, 0);
-        last_.clear();
+        // Without its window the program would run unseen: it ends and says why.
+        if (!window_) no_window();
+        disp_w_ = w;
+        disp_h_ = h;
+        shown_.clear();
+        full_screen_ = FullScreen::Off;
+        update_layout();
         force_present_ = true;
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();
     }
 
+    [[noreturn]] void no_window() {
+        print(std::string("Inkwellington: no window can be opened (") + SDL_GetError() + ")");
+        end_program(1);
+    }
+
     void close_window() {
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        texture_ = nullptr;
-        renderer_ = nullptr;
         window_ = nullptr;
     }
 
-    bool present_if_due(const Machine& m) {
-        if (!texture_) return false;
-        uint32_t now = SDL_GetTicks();
-        if (!force_present_ && now - last_present_ < kFrameMs) return false;
+    // The picture's place in the window, from the sizes the window has now.
+    void update_layout() {
+        if (!window_) return;
+        SDL_GetWindowSize(window_, &win_w_, &win_h_);
+        SDL_GetWindowSizeInPixels(window_, &out_w_, &out_h_);
+        set_place(out_w_, out_h_);
+    }
+
+    void set_place(int out_w, int out_h) {
+        out_w_ = out_w;
+        out_h_ = out_h;
+        dst_ = fit_display(out_w_, out_h_, disp_w_, disp_h_);
+        // Nearest neighbour: the display column each window column shows.
+        columns_.resize(static_cast<size_t>(dst_.w));
+        for (int x = 0; x < dst_.w; ++x)
+            columns_[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * disp_w_ / dst_.w);
+    }
+
+    // Shows the display with the pointer when the frame changed (or the
+    // window needs drawing), at most once in `frame_ms`; true when it drew.
+    // Only the band of rows that changed goes to the window system: a
+    // moving pointer or a growing progress bar costs little.
+    bool present_if_due(const Machine& m, Clock::time_point now, uint32_t frame_ms) {
+        if (!window_) return false;
+        if (!force_present_ && now - last_check_ < milliseconds(frame_ms)) return false;
+        last_check_ = now;
         Display frame = composite_pointer(m);
-        if (!force_present_ && frame.mem == last_) return false;
-        for (int y = 0; y < frame.height; ++y) {
-            const uint8_t* row = frame.row(y);
-            uint32_t* out = pixels_.data() + static_cast<size_t>(y) * frame.width;
-            for (int x = 0; x < frame.width; ++x)
-                out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFFFFu : 0xFF000000u;
+        if (!force_present_ && frame.mem == shown_) return false;
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) no_window();
+        if (surface->w != out_w_ || surface->h != out_h_ || force_present_) {
+            set_place(surface->w, surface->h);
+            force_present_ = true;
         }
-        SDL_UpdateTexture(texture_, nullptr, pixels_.data(), frame.width * 4);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
-        last_ = std::move(frame.mem);
-        last_present_ = now;
+        const size_t bpr = static_cast<size_t>(frame.bytes_per_row);
+        int first = 0, last = frame.height - 1;
+        if (!force_present_ && shown_.size() == frame.mem.size()) {
+            auto same = [&](int y) {
+                return std::memcmp(frame.row(y), shown_.data() + y * bpr, bpr) == 0;
+            };
+            while (first < last && same(first)) ++first;
+            while (last > first && same(last)) --last;
+        }
+        // Window rows [y0, y1) show display rows first..last.
+        const int y0 = dst_.y + static_cast<int>(int64_t{first} * dst_.h / frame.height);
+        const int y1 = dst_.y + static_cast<int>(int64_t{last + 1} * dst_.h / frame.height);
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+        const uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
+        const uint32_t white = SDL_MapRGB(surface->format, 255, 255, 255);
+        if (force_present_) SDL_FillRect(surface, nullptr, black);
+        draw_rows(frame, surface, y0, y1, black, white);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (force_present_) {
+            SDL_UpdateWindowSurface(window_);
+        } else {
+            SDL_Rect band{dst_.x, y0, dst_.w, y1 - y0};
+            SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+        }
+        shown_ = std::move(frame.mem);
         force_present_ = false;
         return true;
+    }
+
+    // Window rows [y0, y1) of the picture, scaled from `frame`.
+    void draw_rows(const Display& frame, SDL_Surface* surface, int y0, int y1, uint32_t black,
+                   uint32_t white) {
+        const int bytes = surface->format->BytesPerPixel;
+        row_.resize(static_cast<size_t>(dst_.w));
+        int drawn = -1;
+        for (int y = y0; y < y1; ++y) {
+            const int sy = static_cast<int>(int64_t{y - dst_.y} * frame.height / dst_.h);
+            if (sy != drawn) {
+                // A display row scaled once; the window rows it covers copy it.
+                const uint8_t* src = frame.row(sy);
+                for (size_t x = 0; x < row_.size(); ++x) {
+                    const int c = columns_[x];
+                    row_[x] = (src[c >> 3] & (0x80 >> (c & 7))) ? white : black;
+                }
+                drawn = sy;
+            }
+            uint8_t* out = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch +
+                           static_cast<size_t>(dst_.x) * bytes;
+            if (bytes == 4) {
+                std::memcpy(out, row_.data(), row_.size() * 4);
+            } else {
+                // Narrower pixels: the low bytes of each mapped value, in memory order.
+                for (size_t x = 0; x < row_.size(); ++x) {
+                    const uint32_t v = row_[x];
+                    std::memcpy(out + x * bytes, reinterpret_cast<const uint8_t*>(&v) +
+                                                     (SDL_BYTEORDER == SDL_BIG_ENDIAN ? 4 - bytes : 0),
+                                static_cast<size_t>(bytes));
+                }
+            }
+        }
     }
 
     void play_square(uint32_t hz, uint32_t ms) {
@@ -305,18 +525,35 @@ private:
         SDL_QueueAudio(audio_, samples.data(), static_cast<uint32_t>(n * sizeof(int16_t)));
     }
 
+    enum class FullScreen { Off, ByManager, Frameless };
+
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int tex_w_ = 0, tex_h_ = 0;
-    std::vector<uint32_t> pixels_;
-    std::vector<uint8_t> last_;
-    uint32_t last_present_ = 0;
+    int disp_w_ = 0, disp_h_ = 0;
+    // Window size in points, output size in pixels, the picture's place in the output.
+    int win_w_ = 0, win_h_ = 0, out_w_ = 0, out_h_ = 0;
+    SDL_Rect dst_{0, 0, 1, 1};
+    FullScreen full_screen_ = FullScreen::Off;
+    SDL_Rect windowed_{};
+    std::vector<int> columns_;
+    std::vector<uint32_t> row_;
+    // What the window shows: the display memory with the pointer composited.
+    std::vector<uint8_t> shown_;
+    Clock::time_point last_check_{};
     bool force_present_ = true;
+    // Event intake.
+    Clock::time_point last_pump_{};
+    Clock::time_point last_input_{};
+    bool queued_ = false;
+    bool button_change_unseen_ = false;
+    bool mouse_held_ = false;
+    // Idle detection: the current span of polls that found nothing new.
+    Clock::time_point left_{};
+    Clock::time_point quiet_since_{};
+    Clock::duration quiet_program_{}, quiet_host_{};
+    bool idle_ = false;
     uint32_t start_ = 0;
     SDL_AudioDeviceID audio_ = 0;
     bool audio_failed_ = false;
-    bool button_change_unseen_ = false;
     bool tone_ = false;
     uint32_t tone_hz_ = 0, tone_start_ = 0;
 };
@@ -326,6 +563,10 @@ private:
 std::unique_ptr<Host> make_sdl_host(std::string& why) {
     // Ctrl-C in the terminal must not become a quit request.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A one-bit screen needs no GPU: the window's surface is the window
+    // system's own framebuffer (X shared memory), never one a GL renderer
+    // makes, so the window opens where GL cannot (a memory limit, no driver).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         why = SDL_GetError();
         return nullptr;

@@ -1,10 +1,11 @@
 // Drives the SDL host for the window test: draws a known frame, shows the
 // arrow pointer and reports on stdout what the program side sees.
 //   ready            the window is up
+//   seen X Y B       a mouse poll found a new position or buttons
 //   press X Y B      a button went down at (X, Y)
 //   release X Y      all buttons up again
 //   key WORD         a key word (hex) was read
-// Ends after reading "q", or after 30 s.
+// Ends after reading "q", or after 60 s.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,10 +29,15 @@ int main() {
     ui::show_pointer();
     ui::move_pointer({320, 240});
     bool announced = false, down = false;
+    ui::Point last{-1, -1};
+    uint8_t last_buttons = 0;
     uint32_t start = platform::clock_ms();
-    while (platform::clock_ms() - start < 30000) {
+    while (platform::clock_ms() - start < 60000) {
         ui::Point p;
         uint8_t b = ui::poll_mouse(p);
+        if (!(p == last) || b != last_buttons) std::printf("seen %d %d %d\n", p.x, p.y, b);
+        last = p;
+        last_buttons = b;
         if (!announced && platform::clock_ms() - start > 300) {
             std::printf("ready\n");
             std::fflush(stdout);
