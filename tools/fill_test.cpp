@@ -17,24 +17,14 @@
 #include "tools/fill_menu.h"
 #include "ui/alert.h"
 #include "view/picture_window.h"
+#include "view/test_picture.h"
 #include "view/view.h"
 
 namespace {
 
 // A white picture of w x h in conventional image memory, laid out windowed.
 void open_picture(int w, int h) {
-    app::reset_state();
-    app::AppState& s = app::state();
-    s.picture_width = static_cast<uint16_t>(w);
-    s.picture_height = static_cast<uint16_t>(h);
-    res::choose_image_memory(1);
-    ASSERT_TRUE(res::allocate_image_memory(uint32_t{s.row_length()} * static_cast<uint32_t>(h), s.row_length(),
-                                           static_cast<uint16_t>(h), 0, 0));
-    const std::vector<uint8_t> white(s.row_length(), 0xFF);
-    for (int r = 0; r < h; ++r) res::store_row(white, r);
-    s.row_buffer = platform::HeapBlock::allocate(2u * s.row_length());
-    s.patterns = app::default_patterns();  // as a new picture has them
-    s.picture_open = true;
+    ASSERT_TRUE(view::open_white_picture(w, h));
     view::layout(0);
 }
 

@@ -6,26 +6,16 @@
 #include "resources/image_memory.h"
 #include "state/state.h"
 #include "tools/selection.h"
+#include "view/test_picture.h"
 #include "view/view.h"
 
 namespace {
 
-// A white picture of w x h in conventional image memory, as New leaves it,
-// with 32 x 32 icons so the palette can be laid out.
+// A white picture of w x h, as New leaves it, with the palette the program
+// puts beside it.
 void open_picture(int w, int h) {
     view::set_layout_hooks({tools::add_palette, tools::remove_palette, tools::drop_selection});
-    app::reset_state();
-    app::AppState& s = app::state();
-    s.picture_width = static_cast<uint16_t>(w);
-    s.picture_height = static_cast<uint16_t>(h);
-    res::choose_image_memory(1);
-    ASSERT_TRUE(res::allocate_image_memory(uint32_t{s.row_length()} * static_cast<uint32_t>(h), s.row_length(),
-                                           static_cast<uint16_t>(h), 0, 0));
-    const std::vector<uint8_t> white(s.row_length(), 0xFF);
-    for (int r = 0; r < h; ++r) res::store_row(white, r);
-    s.row_buffer = platform::HeapBlock::allocate(2u * s.row_length());
-    for (auto& icon : s.tool_icons) icon = canvas::ImageBlock::create(32, 32, 0x0F);
-    s.picture_open = true;
+    ASSERT_TRUE(view::open_white_picture(w, h));
 }
 
 TEST(PickTool, UndoIsMomentaryAndUndoesTheSelectionsMove) {

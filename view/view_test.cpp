@@ -1,3 +1,4 @@
+#include "view/test_picture.h"
 #include "view/view.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +11,8 @@ namespace {
 
 using platform::DisplayKind;
 
-// A white picture of w x h in conventional image memory, as New leaves it,
-// with 32 x 32 icons so a palette could be laid out.
-void open_picture(int w, int h) {
-    app::reset_state();
-    app::AppState& s = app::state();
-    s.picture_width = static_cast<uint16_t>(w);
-    s.picture_height = static_cast<uint16_t>(h);
-    res::choose_image_memory(1);
-    ASSERT_TRUE(res::allocate_image_memory(uint32_t{s.row_length()} * static_cast<uint32_t>(h), s.row_length(),
-                                           static_cast<uint16_t>(h), 0, 0));
-    const std::vector<uint8_t> white(s.row_length(), 0xFF);
-    for (int r = 0; r < h; ++r) res::store_row(white, r);
-    s.row_buffer = platform::HeapBlock::allocate(2u * s.row_length());
-    for (auto& icon : s.tool_icons) icon = canvas::ImageBlock::create(32, 32, 0x0F);
-    s.picture_open = true;
-}
+// A white picture of w x h, as New leaves it.
+void open_picture(int w, int h) { ASSERT_TRUE(view::open_white_picture(w, h)); }
 
 int g_palettes_added = 0, g_palettes_removed = 0;
 
