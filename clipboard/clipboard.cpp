@@ -217,12 +217,16 @@ void import_file() {
         ui::report_error(ui::kErrFormatResource);
         return;
     }
+    // Only a regular file is read (a FIFO or a device would never end), and
+    // the driver reads the very file checked.
     const auto host = platform::host_path(full);
-    if (!host) {
+    const auto file = host ? platform::File::open_regular(*host) : std::nullopt;
+    if (!file) {
         ui::report_error(1);
         return;
     }
-    if (const uint16_t code = driver->read_header(info.data(), host->c_str()); code != 0) {
+    const std::string checked = file->descriptor_path();
+    if (const uint16_t code = driver->read_header(info.data(), checked.c_str()); code != 0) {
         ui::report_error(code);
         return;
     }
@@ -251,7 +255,7 @@ void import_file() {
     if (le::get16(info, INKM_INFO_BITS_PER_PIXEL).value_or(0) <= 1) {
         ui::busy_pointer();
         const InkmRowSink sink{import_sink, nullptr};
-        code = driver->load_rows(info.data(), host->c_str(), &sink, INKM_FLAGS_PICTURE);
+        code = driver->load_rows(info.data(), checked.c_str(), &sink, INKM_FLAGS_PICTURE);
         ui::arrow_pointer();
     }
     if (code != 0) {
@@ -281,6 +285,11 @@ uint16_t export_file() {
     st.files_directory = c.directory;
     // The file is of the picture file type whatever extension was typed.
     const std::string full = st.files_directory + c.name + "." + type;
+    // "." and ".." name folders, and would make hidden files such as "..PCX".
+    if (!platform::is_dos_name(c.name + "." + type)) {
+        ui::report_error(ui::kErrCreatingFile);
+        return ui::kErrCreatingFile;
+    }
     if (platform::file_exists(full) && !ui::confirm(ui::message(kMsgOverwrite), c.name)) return 0;
     const uint16_t code = documents::save_rows_to_file(full, info, {export_row, nullptr});
     if (code != 0) ui::report_error(code);

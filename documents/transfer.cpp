@@ -1,13 +1,12 @@
 #include "documents/transfer.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "documents/registry.h"
 #include "platform/bytes.h"
 #include "platform/dos_files.h"
+#include "platform/files.h"
 #include "resources/image_memory.h"
 #include "state/config_block.h"
 #include "state/state.h"
@@ -21,8 +20,6 @@ constexpr int kMaxPictureSide = 32760;
 constexpr int kBarCells = 20;
 constexpr char kLightShade = '\xB0', kFullBlock = '\xDB';
 constexpr int kMsgWait = 108, kMsgHitEsc = 109;
-// Save folders left by earlier runs that were killed are stepped over.
-constexpr int kSaveFolderTries = 100;
 
 // The progress window of one load.
 struct Progress {
@@ -120,7 +117,11 @@ uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
     const Driver* driver = find_driver(dos_path);
     if (!driver) return ui::kErrFormatResource;
     const auto host = platform::host_path(dos_path);
-    if (!host || driver->read_header(info.data(), host->c_str()) != 0) return 1;
+    // Only a regular file is read, and the driver reads the very file checked.
+    const auto file = host ? platform::File::open_regular(*host) : std::nullopt;
+    if (!file) return 1;
+    const std::string path = file->descriptor_path();
+    if (driver->read_header(info.data(), path.c_str()) != 0) return 1;
     const uint16_t width = le::get16(info, INKM_INFO_WIDTH).value_or(0);
     const uint16_t height = le::get16(info, INKM_INFO_HEIGHT).value_or(0);
     if (le::get16(info, INKM_INFO_BITS_PER_PIXEL).value_or(0) > 1) return ui::kErrTooManyColours;
@@ -140,7 +141,7 @@ uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
     progress.height = height;
     progress.show(display_name(dos_path));
     const InkmRowSink sink{picture_sink, &progress};
-    const uint16_t code = driver->load_rows(info.data(), host->c_str(), &sink, INKM_FLAGS_PICTURE);
+    const uint16_t code = driver->load_rows(info.data(), path.c_str(), &sink, INKM_FLAGS_PICTURE);
     if (code == 0)
         whiten_padding(width);
     else
@@ -151,31 +152,20 @@ uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
 }
 
 uint16_t save_rows_to_file(std::string_view dos_path, ImageInfo& info, const InkmRowSource& source) {
-    namespace fs = std::filesystem;
     keep_only_driver_for(dos_path);
     const Driver* driver = find_driver(dos_path);
     if (!driver) return ui::kErrFormatResource;
     const auto host = platform::host_path(dos_path);
     if (!host) return ui::kErrCreatingFile;
-    const fs::path target(*host);
-    // The file is written under its own name in a folder of its own beside
-    // the target, and replaces the target only once it is whole: formats
-    // that record their file's name (MacBinary, XBM) see the real one.
-    std::error_code ec;
-    fs::path folder;
-    for (int n = 0; n < kSaveFolderTries && folder.empty(); ++n) {
-        const fs::path candidate = target.parent_path() / (".inkm-save-" + std::to_string(n));
-        if (fs::create_directory(candidate, ec)) folder = candidate;
-    }
-    if (folder.empty()) return ui::kErrCreatingFile;
-    const fs::path temp = folder / target.filename();
+    // The new picture replaces the target only once it is whole and on the
+    // disk; the driver writes it unnamed and asks the picture's own name of
+    // the host (MacBinary, XBM record it).
+    auto replacement = platform::FileReplacement::begin(*host);
+    if (!replacement) return ui::kErrCreatingFile;
     ui::busy_pointer();
-    uint16_t code = driver->save_rows(info.data(), temp.c_str(), &source, INKM_FLAGS_PICTURE);
-    if (code == 0) {
-        fs::rename(temp, target, ec);
-        if (ec) code = ui::kErrWritingFile;
-    }
-    fs::remove_all(folder, ec);
+    const SavedFileName naming(replacement->file_name());
+    uint16_t code = driver->save_rows(info.data(), replacement->write_path().c_str(), &source, INKM_FLAGS_PICTURE);
+    if (code == 0 && !replacement->commit()) code = ui::kErrWritingFile;
     ui::arrow_pointer();
     return code;
 }

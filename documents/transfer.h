@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "drivers/sdk/inkm_driver.h"
@@ -23,9 +24,22 @@ ImageInfo picture_info(uint16_t width, uint16_t height);
 uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path);
 
 // Writes the rows through the driver for the path's extension. The driver
-// writes beside the target and the target is replaced only when it answered
-// 0, so a failed save leaves the previous file as it was.
+// writes a new unnamed file beside the target, which replaces the target
+// (its mode and owner kept; through a link, the link's target) only when the
+// driver answered 0 and the file is on the disk, so a failed or killed save
+// leaves the previous file as it was. 2 (creating) for a target that is not
+// a regular file or that the user could not write in place.
 uint16_t save_rows_to_file(std::string_view dos_path, ImageInfo& info, const InkmRowSource& source);
+
+// While it lives, the drivers' host service inkm_host_file_name answers
+// `name` (host_services.cpp): the file name of the picture being saved.
+class SavedFileName {
+public:
+    explicit SavedFileName(const std::string& name);
+    ~SavedFileName();
+    SavedFileName(const SavedFileName&) = delete;
+    SavedFileName& operator=(const SavedFileName&) = delete;
+};
 
 // Cells of the progress bar after `rows` of `height` rows: rows x 21 / height, at most 20.
 int progress_cells(uint32_t rows, uint32_t height);

@@ -55,20 +55,50 @@ const Drive* find_drive(char letter) {
     return nullptr;
 }
 
+std::string_view drive_map_setting() {
+    const char* env = std::getenv("INKM_DRIVES");
+    return env && *env ? env : "C=/";
+}
+
+// The drives of a map "C=/;D=/home/ann": each item a letter, "=" and an
+// absolute folder, separated by ";" (an empty item is nothing). The first
+// item that is not so is described in `error`, and left out.
+std::vector<Drive> parse_drives(std::string_view spec, std::string* error) {
+    std::vector<Drive> drives;
+    auto wrong = [&](std::string_view item, const char* why) {
+        if (error && error->empty()) *error = "item \"" + std::string(item) + "\" " + why;
+    };
+    while (!spec.empty()) {
+        const size_t end = std::min(spec.find(';'), spec.size());
+        const std::string_view item = spec.substr(0, end);
+        spec.remove_prefix(std::min(end + 1, spec.size()));
+        if (item.empty()) continue;
+        if (item.size() < 2 || item[1] != '=' || !std::isalpha(static_cast<unsigned char>(item[0]))) {
+            wrong(item, "is not LETTER=FOLDER");
+            continue;
+        }
+        const std::string folder(item.substr(2));
+        if (folder.empty() || folder.front() != '/') {
+            wrong(item, "does not name an absolute folder");
+            continue;
+        }
+        const char letter = upper_char(item[0]);
+        if (std::any_of(drives.begin(), drives.end(), [&](const Drive& d) { return d.letter == letter; })) {
+            wrong(item, "maps a drive letter a second time");
+            continue;
+        }
+        drives.push_back({letter, fs::path(folder).lexically_normal()});
+    }
+    if (drives.empty() && error && error->empty()) *error = "it maps no drive";
+    return drives;
+}
+
 void load() {
     if (g_dos.loaded) return;
     g_dos = DosState{};
     g_dos.loaded = true;
-    const char* env = std::getenv("INKM_DRIVES");
-    std::string_view spec = env && *env ? env : "C=/";
-    while (!spec.empty()) {
-        const size_t end = std::min(spec.find(';'), spec.size());
-        const std::string_view item = spec.substr(0, end);
-        if (item.size() >= 3 && item[1] == '=' && std::isalpha(static_cast<unsigned char>(item[0])) &&
-            !find_drive(item[0]))
-            g_dos.drives.push_back({upper_char(item[0]), fs::path(std::string(item.substr(2))).lexically_normal()});
-        spec.remove_prefix(std::min(end + 1, spec.size()));
-    }
+    // A malformed map was named at start-up; here its good items count.
+    g_dos.drives = parse_drives(drive_map_setting(), nullptr);
     // The start directory: the host's current one, through the drive whose
     // folder holds it most closely.
     std::error_code ec;
@@ -374,7 +404,10 @@ std::optional<std::vector<DirEntry>> find_files(std::string_view pattern, uint8_
     const FolderNames& names = folder_names(folder);
     for (const auto& [dos, host] : names.host_of_dos) {
         const fs::path hp = folder / host;
-        if (!fs::exists(fs::symlink_status(hp, ec))) continue;  // gone since it was named
+        // Only files and folders (a link counts as what it leads to): a
+        // FIFO, a device or a socket is no picture and is never listed.
+        const fs::file_status st = fs::status(hp, ec);
+        if (!fs::is_regular_file(st) && !fs::is_directory(st)) continue;  // or gone since it was named
         DirEntry e = entry_for(dos, hp);
         if (e.attributes == kAttrDirectory && !dirs) continue;
         if (!wildcard_match(wildcard, dos)) continue;
@@ -416,6 +449,14 @@ std::optional<File> open_file_read(std::string_view dos) {
 std::optional<File> open_file_read_write(std::string_view dos) {
     const auto h = host_path(dos);
     return h ? File::open_read_write(*h) : std::nullopt;
+}
+
+std::optional<std::string> drive_map_error() {
+    const std::string_view spec = drive_map_setting();
+    std::string why;
+    parse_drives(spec, &why);
+    if (why.empty()) return std::nullopt;
+    return "\"" + std::string(spec) + "\" is not a drive map such as C=/;D=/home/ann: " + why;
 }
 
 void reset_dos_files() { g_dos.loaded = false; }

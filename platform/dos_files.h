@@ -7,7 +7,10 @@
 // alias in the NAME~1.EXT style, stable within the run, that maps back to the
 // real host file, so a picture opened as MYDRAW~1.PCX saves back to
 // "my drawing.pcx". A new file is created with the name as given. A path can
-// never leave its drive's folder: ".." at a drive's root stays there.
+// never leave its drive's folder: ".." at a drive's root stays there. A
+// symbolic link inside a drive's folder is followed wherever it leads, as
+// the host follows it: the map chooses what the program shows, it is no
+// fence (the user's own links are meant to be used).
 #pragma once
 
 #include <cstdint>
@@ -90,6 +93,11 @@ std::optional<DirEntry> file_info(std::string_view dos_path);
 std::optional<File> create_file(std::string_view dos_path);
 std::optional<File> open_file_read(std::string_view dos_path);
 std::optional<File> open_file_read_write(std::string_view dos_path);
+
+// What is wrong with INKM_DRIVES, for the text screen before start-up
+// ("\"garbage\" is not a drive map ...: item \"garbage\" is not
+// LETTER=FOLDER"); nothing when it is a good map or unset.
+std::optional<std::string> drive_map_error();
 
 // Forgets the aliases and reads INKM_DRIVES and the current directory again
 // (a new run, or a test that changed them).

@@ -1,6 +1,7 @@
 #include "platform/dos_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -183,6 +184,64 @@ TEST_F(DosFiles, AnUnreadableDriveFailsTheProbe) {
     platform::reset_dos_files();
     EXPECT_FALSE(platform::probe_drive('Q')) << "a drive whose folder is missing";
     EXPECT_EQ(platform::mapped_drives(), (std::vector<char>{'C', 'Q'}));
+}
+
+// Only files and folders are listed, a link as what it leads to: a FIFO or a
+// device named like a picture, or a link to nothing, is no entry at all.
+TEST_F(DosFiles, FindListsOnlyRegularFilesAndFolders) {
+    const fs::path pictures = root_ / "Pictures";
+    ASSERT_EQ(::mkfifo((pictures / "PIPE.PCX").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", pictures / "NULL.PCX");
+    fs::create_symlink(pictures / "nothing", pictures / "GONE.PCX");
+    fs::create_symlink(pictures / "Tom.pcx", pictures / "LINK.PCX");
+    fs::create_symlink(pictures / "cats", pictures / "KITTENS");
+    EXPECT_EQ(names("D:\\PICTURES\\*.*", platform::kAttrDirectory),
+              (std::vector<std::string>{".", "..", "CAT.PCX", "CATS", "CAT~1.PCX", "KITTENS", "LINK.PCX",
+                                        "MYDRAW~1.PCX", "MYDREA~1.PCX", "NOTES", "TOM.PCX"}));
+}
+
+// A link inside a drive's folder leads wherever it points, also outside
+// every mapped folder: the map confines DOS paths, not the host's links.
+TEST_F(DosFiles, ALinkMayLeadOutsideItsDrive) {
+    const fs::path outside = root_ / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "FAR.PCX") << "far";
+    fs::create_symlink(outside, root_ / "Pictures" / "OUT");
+    setenv("INKM_DRIVES", ("D=" + (root_ / "Pictures").string()).c_str(), 1);
+    platform::reset_dos_files();
+    EXPECT_EQ(names("D:\\OUT\\*.PCX"), (std::vector<std::string>{"FAR.PCX"}));
+    EXPECT_EQ(read("D:\\OUT\\FAR.PCX"), "far");
+    EXPECT_EQ(read("D:\\OUT\\..\\..\\TOM.PCX"), "Tom.pcx") << "\"..\" climbs the DOS path, not the link";
+}
+
+TEST(DriveMap, AMalformedMapIsNamedWithItsFirstBadItem) {
+    const struct {
+        const char* map;
+        const char* says;  // in the message; null: a good map
+    } cases[] = {
+        {"C=/;D=/home/ann", nullptr},
+        {"c=/;", nullptr},
+        {"garbage", "item \"garbage\" is not LETTER=FOLDER"},
+        {"C=/;D", "item \"D\" is not LETTER=FOLDER"},
+        {"1=/tmp", "item \"1=/tmp\" is not LETTER=FOLDER"},
+        {"C=/;D=pictures", "item \"D=pictures\" does not name an absolute folder"},
+        {"C=", "item \"C=\" does not name an absolute folder"},
+        {"C=/;c=/tmp", "item \"c=/tmp\" maps a drive letter a second time"},
+        {";;", "it maps no drive"},
+    };
+    for (const auto& c : cases) {
+        setenv("INKM_DRIVES", c.map, 1);
+        const auto error = platform::drive_map_error();
+        if (!c.says) {
+            EXPECT_FALSE(error) << c.map << ": " << *error;
+            continue;
+        }
+        ASSERT_TRUE(error) << c.map;
+        EXPECT_NE(error->find(c.says), std::string::npos) << *error;
+        EXPECT_NE(error->find("\"" + std::string(c.map) + "\""), std::string::npos) << *error;
+    }
+    unsetenv("INKM_DRIVES");
+    EXPECT_FALSE(platform::drive_map_error()) << "unset: C=/";
 }
 
 }  // namespace

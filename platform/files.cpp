@@ -5,10 +5,45 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <limits>
+#include <random>
+#include <system_error>
 
 namespace platform {
+namespace {
 
+namespace fs = std::filesystem;
+
+constexpr int kMaxLinks = 40;  // as the kernel follows at most
+constexpr int kTempTries = 100;
+
+// The file a host path finally names: its links followed, even a dangling
+// one (the save then creates what the link names), in its folder's real path.
+std::optional<fs::path> real_target(fs::path p) {
+    std::error_code ec;
+    for (int i = 0; fs::is_symlink(fs::symlink_status(p, ec)); ++i) {
+        if (i == kMaxLinks) return std::nullopt;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) return std::nullopt;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    if (p.filename().empty() || p.filename() == "." || p.filename() == "..") return std::nullopt;
+    const fs::path folder = fs::canonical(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec);
+    if (ec) return std::nullopt;
+    return folder / p.filename();
+}
+
+// ".inkm-" and six characters: short, so any name the folder takes has room.
+std::string temp_name() {
+    static std::mt19937 random{std::random_device{}()};
+    constexpr std::string_view chars = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = ".inkm-";
+    for (int i = 0; i < 6; ++i) name += chars[random() % chars.size()];
+    return name;
+}
+
+}  // namespace
 
 std::optional<File> File::create(const std::string& host_path) {
     int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -27,6 +62,19 @@ std::optional<File> File::open_read(const std::string& host_path) {
     if (fd < 0) return std::nullopt;
     return File(fd);
 }
+
+std::optional<File> File::open_regular(const std::string& host_path) {
+    int fd = ::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    File f(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
+    return f;
+}
+
+std::string File::descriptor_path() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
@@ -84,6 +132,89 @@ std::optional<uint32_t> File::size() {
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
     if (st.st_size < 0 || st.st_size > std::numeric_limits<uint32_t>::max()) return std::nullopt;
     return static_cast<uint32_t>(st.st_size);
+}
+
+std::optional<FileReplacement> FileReplacement::begin(const std::string& host_path) {
+    const auto target = real_target(host_path);
+    if (!target) return std::nullopt;
+    const int dir = ::open(target->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return std::nullopt;
+    File folder(dir);
+    const std::string name = target->filename().string();
+    struct stat old {};
+    const bool exists = ::fstatat(dir, name.c_str(), &old, 0) == 0;
+    if (!exists && errno != ENOENT) return std::nullopt;
+    // The rename would bypass the file's own permission: what the user could
+    // not overwrite in place is not replaced either.
+    if (exists && (!S_ISREG(old.st_mode) || ::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0))
+        return std::nullopt;
+
+    int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    std::string temp;
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int i = 0; i < kTempTries && fd < 0; ++i) {
+            temp = temp_name();
+            fd = ::openat(dir, temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+    }
+    if (fd < 0) return std::nullopt;
+    FileReplacement r(std::move(folder), File(fd), name);
+    if (fd >= 0 && !temp.empty()) r.temp_name_ = temp;
+    r.replaces_ = exists;
+    r.mode_ = old.st_mode & 07777;
+    r.uid_ = old.st_uid;
+    r.gid_ = old.st_gid;
+    return r;
+}
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : folder_(std::move(other.folder_)),
+      file_(std::move(other.file_)),
+      name_(std::move(other.name_)),
+      temp_name_(std::move(other.temp_name_)),
+      replaces_(other.replaces_),
+      mode_(other.mode_),
+      uid_(other.uid_),
+      gid_(other.gid_) {
+    other.temp_name_.clear();
+}
+
+FileReplacement::~FileReplacement() {
+    if (!temp_name_.empty()) ::unlinkat(folder_.fd_, temp_name_.c_str(), 0);
+}
+
+bool FileReplacement::commit() {
+    const int fd = file_.fd_, dir = folder_.fd_;
+    if (fd < 0 || dir < 0) return false;
+    // The data on the disk before any name leads to it: a power cut after the
+    // rename finds the whole new picture, before it the whole old one.
+    if (::fsync(fd) != 0) return false;
+    if (replaces_) {
+        // The owner first, as a change of owner clears the set-id bits. Only
+        // root (or the owner, to a group he is in) may give the owner back;
+        // another user's save of a file he may write leaves a file of his own.
+        (void)::fchown(fd, uid_, gid_);
+        if (::fchmod(fd, mode_) != 0) return false;
+    }
+    if (temp_name_.empty()) {
+        const std::string self = file_.descriptor_path();
+        // A new file takes its name at once; if another save made it
+        // meanwhile, this one replaces it like any other.
+        if (!replaces_ && ::linkat(AT_FDCWD, self.c_str(), dir, name_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return ::fsync(dir) == 0;
+        for (int i = 0; i < kTempTries && temp_name_.empty(); ++i) {
+            const std::string candidate = temp_name();
+            if (::linkat(AT_FDCWD, self.c_str(), dir, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                temp_name_ = candidate;
+            else if (errno != EEXIST)
+                return false;
+        }
+        if (temp_name_.empty()) return false;
+    }
+    if (::renameat(dir, temp_name_.c_str(), dir, name_.c_str()) != 0) return false;
+    temp_name_.clear();
+    return ::fsync(dir) == 0;
 }
 
 std::optional<std::vector<uint8_t>> read_whole_file(const std::string& host_path) {

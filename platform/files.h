@@ -20,6 +20,10 @@ public:
     static std::optional<File> create(const std::string& host_path);
     static std::optional<File> open_read_write(const std::string& host_path);
     static std::optional<File> open_read(const std::string& host_path);
+    // Opens for reading only a regular file (through links too). The open
+    // never waits, so a FIFO or a device named like a picture is refused at
+    // once; the check is made on the open descriptor, not on the name.
+    static std::optional<File> open_regular(const std::string& host_path);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -34,10 +38,53 @@ public:
     std::optional<uint32_t> tell();
     std::optional<uint32_t> size();
     void close();
+    // A path that opens this very file again ("/proc/self/fd/N"), for a
+    // library that wants a name: it stays the checked file even if its name
+    // is given to another one meanwhile.
+    std::string descriptor_path() const;
 
 private:
+    friend class FileReplacement;
     explicit File(int fd) : fd_(fd) {}
     int fd_ = -1;
+};
+
+// A save that puts a new file in place of a host file only when the new one
+// is whole and on the disk. It is written unnamed in the target's real folder
+// (after links: a link stays a link and its target gets the new contents),
+// synced, given the old file's mode and owner, named with a short unique
+// temporary name and renamed over the target, and the folder is synced.
+// Until then the folder holds nothing new, so a killed save leaves nothing,
+// and two saves of one name each write their own file (the last one wins).
+// A file system without unnamed files gets a short unique named temporary
+// instead, removed whenever the save does not complete.
+class FileReplacement {
+public:
+    // Nothing when the target may not be replaced: it is not a regular file,
+    // the user could not write it in place (the effective user's permission;
+    // root may), or its folder takes no new file.
+    static std::optional<FileReplacement> begin(const std::string& host_path);
+
+    FileReplacement(FileReplacement&& other) noexcept;
+    FileReplacement& operator=(FileReplacement&&) = delete;
+    FileReplacement(const FileReplacement&) = delete;
+    ~FileReplacement();
+
+    // Where the new contents are written (opened by name, e.g. fopen "wb").
+    std::string write_path() const { return file_.descriptor_path(); }
+    // The name of the file being replaced or created (without its folder).
+    const std::string& file_name() const { return name_; }
+    // True once the new file is in place and, with its folder, on the disk.
+    bool commit();
+
+private:
+    FileReplacement(File folder, File file, std::string name) noexcept
+        : folder_(std::move(folder)), file_(std::move(file)), name_(std::move(name)) {}
+    File folder_, file_;
+    std::string name_;
+    std::string temp_name_;  // the named fallback's name while it has one
+    bool replaces_ = false;  // the target existed: its mode and owner pass on
+    unsigned mode_ = 0, uid_ = 0, gid_ = 0;
 };
 
 // The whole of a host file, or nothing when it cannot be read.

@@ -10,6 +10,19 @@
 #include "platform/script_host.h"
 #include "platform/sdl_host.h"
 
+// Sanitizer builds check for leaks on the way out (GCC says so with
+// __SANITIZE_ADDRESS__, clang through __has_feature).
+#if defined(__SANITIZE_ADDRESS__)
+#define INKM_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define INKM_LEAK_CHECK 1
+#endif
+#endif
+#ifdef INKM_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -249,6 +262,11 @@ void set_termination_hook(TerminationHook hook) { g_termination_hook = hook; }
 void end_program(int status) {
     if (has_machine()) machine().host().log("exit " + std::to_string(status));
     std::fflush(nullptr);
+#ifdef INKM_LEAK_CHECK
+    // _Exit skips the check LeakSanitizer makes at exit; a leak found here
+    // ends the program with the sanitizer's report and status instead.
+    __lsan_do_leak_check();
+#endif
     std::_Exit(status);
 }
 

@@ -7,14 +7,18 @@ set -euo pipefail
 # Build and run: compiler, CMake, Ninja, SDL2, libpng, libtiff and giflib (drivers),
 # GoogleTest, Google Benchmark.
 # Tests: netpbm and ImageMagick (peer decoders), Xvfb and xdotool (the real
-# window under test), clang (fuzzing).
+# window under test; openbox, a small window manager, because full screen in
+# the window test goes through one; x11-utils for xprop and xwininfo: when
+# the manager is up, where the window is), clang (fuzzing), strace (a save's
+# system calls: synced before its rename, killed in the middle).
 PACKAGES=(
     g++ cmake ninja-build pkg-config
     libsdl2-dev libpng-dev libtiff-dev libgif-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     netpbm imagemagick
-    xvfb xdotool x11-apps time
+    xvfb xdotool x11-apps x11-utils openbox time
     clang libclang-rt-14-dev
+    strace
 )
 
 missing=()

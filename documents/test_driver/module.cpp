@@ -1,13 +1,19 @@
 // A driver for tests of the registry, loading and saving: files are "INKT",
 // width, height and bits per pixel (16-bit little-endian), then the rows as
-// they are. A save to a name holding "FAIL" writes half a file and fails.
+// they are. A save of a picture whose name holds "FAIL" writes half a file
+// and fails.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "inkm_driver.h"
 
 namespace {
+
+// The dynamic loader runs this when it maps the module, before any entry:
+// a test that finds the variable unset knows nothing of the module ran.
+__attribute__((constructor)) void mark_loaded() { setenv("INKM_TEST_DRIVER_RAN", "1", 1); }
 
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void put16(uint8_t* p, uint16_t v) {
@@ -56,7 +62,8 @@ uint16_t save_rows(uint8_t* info, const char* path, const InkmRowSource* source,
     put16(h + 8, 1);
     std::fwrite(h, 1, 10, f.f);
     const uint16_t bpr = get16(info + INKM_INFO_BYTES_PER_ROW), height = get16(info + INKM_INFO_HEIGHT);
-    const bool fail = std::strstr(path, "FAIL") != nullptr;
+    const char* name = inkm_host_file_name ? inkm_host_file_name() : nullptr;
+    const bool fail = std::strstr(name ? name : path, "FAIL") != nullptr;
     for (uint16_t r = 0; r < height; ++r) {
         if (fail && r == height / 2) return INKM_ERR_WRITING;
         const uint8_t* row = source->get(source->context, r);

@@ -95,9 +95,15 @@ typedef struct InkmDriverInfo {
  *   extern "C" INKM_DRIVER_EXPORT const InkmDriverInfo inkm_driver_info = {...};
  *   extern "C" INKM_DRIVER_EXPORT const InkmEntry inkm_driver_entries[] = {...};  */
 
-/* The one service the program offers its drivers: nonzero while a key is
+/* The services the program offers its drivers. Nonzero while a key is
  * waiting (a long load or save may look, and stop when the sink says so). */
 int inkm_host_key_waiting(void);
+/* The file name, without its folder, of the picture being saved; null when
+ * no save is under way. The path a save hands a driver names a new unnamed
+ * file, not the picture, so a format that records its file's name asks here.
+ * Weak: a codec linked without the program (its own tests and tools) finds
+ * it null and takes the name from the path. */
+const char* inkm_host_file_name(void) __attribute__((weak));
 
 #ifdef __cplusplus
 }

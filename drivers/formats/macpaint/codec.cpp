@@ -141,7 +141,10 @@ uint16_t open_macpaint(const char* path, Opened& out) {
 }
 
 std::string mac_name(const char* path) {
-    std::string name(path);
+    // The program's save hands over a path to an unnamed file; it tells the
+    // picture's own name apart.
+    const char* saved = inkm_host_file_name ? inkm_host_file_name() : nullptr;
+    std::string name(saved ? saved : path);
     if (const size_t slash = name.find_last_of('/'); slash != std::string::npos)
         name.erase(0, slash + 1);
     if (name.empty()) name = "Untitled";

@@ -211,6 +211,9 @@ uint16_t parse_header(std::FILE* f, Header& out) {
 }
 
 std::string c_name(std::string_view path) {
+    // The program's save hands over a path to an unnamed file; it tells the
+    // picture's own name apart.
+    if (const char* saved = inkm_host_file_name ? inkm_host_file_name() : nullptr) path = saved;
     const size_t slash = path.find_last_of('/');
     std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
     base = base.substr(0, base.find('.'));
