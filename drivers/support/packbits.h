@@ -43,12 +43,25 @@ class ByteStream {
         }
         return buffer_[pos_++];
     }
+    // Up to `max` of the next bytes into `out`, as many as the buffer holds
+    // (refilling it when empty); 0 at the end.
+    size_t take(uint8_t* out, size_t max) {
+        if (pos_ == filled_) {
+            const auto b = next();
+            if (!b) return 0;
+            --pos_;
+        }
+        const size_t n = std::min(max, filled_ - pos_);
+        std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(pos_), n, out);
+        pos_ += n;
+        return n;
+    }
 
   private:
     std::FILE* file_;
     uint64_t left_;
     bool ok_ = false;
-    std::array<uint8_t, 4096> buffer_{};
+    std::array<uint8_t, 16384> buffer_{};
     size_t pos_ = 0, filled_ = 0;
 };
 
@@ -62,10 +75,11 @@ class PackBitsReader {
     bool fill(std::span<uint8_t> out) {
         for (size_t i = 0; i < out.size();) {
             if (!packed_ || (left_ > 0 && literal_)) {
-                const auto b = in_.next();
-                if (!b) return false;
-                out[i++] = *b;
-                if (packed_) --left_;
+                const size_t want = packed_ ? std::min(left_, out.size() - i) : out.size() - i;
+                const size_t got = in_.take(out.data() + i, want);
+                if (got == 0) return false;
+                i += got;
+                if (packed_) left_ -= got;
                 continue;
             }
             if (left_ > 0) {

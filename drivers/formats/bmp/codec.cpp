@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "drivers/support/row_bits.h"
 #include "platform/bytes.h"
 
 namespace bmp {
@@ -25,6 +26,7 @@ constexpr uint32_t kV4HeaderSize = 108;
 constexpr uint16_t kDepths[] = {1, 2, 4, 8, 16, 24, 32};
 constexpr uint32_t kPixelsPerMetre = 2835;  // 72 dpi
 constexpr uint32_t kMaxDimension = 0xFFFF;  // what the record holds
+constexpr size_t kBlockSize = size_t{1} << 16;  // bytes of rows read or written at a time
 
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
@@ -166,15 +168,25 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
 
     const uint8_t flip = one_is_white(h) ? 0x00 : 0xFF;
     const uint8_t pad = padding_mask(h.width);
-    std::vector<uint8_t> row(n);
-    for (uint32_t y = 0; y < h.height; ++y) {
-        const uint32_t stored = h.top_down ? y : h.height - 1u - y;
-        const uint64_t at = uint64_t{h.data_offset} + uint64_t{stored} * h.stride();
+    // Rows are read many at a time: a stretch of the file holds rows in
+    // stored order, handed over top first.
+    const size_t stride = h.stride();
+    const size_t per_read = std::max<size_t>(1, kBlockSize / stride);
+    std::vector<uint8_t> block(per_read * stride);
+    for (uint32_t done = 0; done < h.height;) {
+        const auto rows = static_cast<uint32_t>(std::min<size_t>(per_read, h.height - done));
+        const uint32_t first = h.top_down ? done : h.height - done - rows;
+        const uint64_t at = uint64_t{h.data_offset} + uint64_t{first} * stride;
         if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0) return INKM_ERR_READING;
-        if (std::fread(row.data(), 1, n, file) != n) return INKM_ERR_READING;
-        for (auto& byte : row) byte ^= flip;
-        row[n - 1] |= pad;
-        if (sink->put(sink->context, row.data(), static_cast<uint16_t>(y)) == 0) return INKM_ERR_CANCELLED;
+        const size_t got = std::fread(block.data(), 1, rows * stride, file);
+        if (got < (rows - 1) * stride + n) return INKM_ERR_READING;
+        for (uint32_t i = 0; i < rows; ++i) {
+            uint8_t* row = block.data() + size_t{h.top_down ? i : rows - 1 - i} * stride;
+            driver_support::xor_bytes(row, row, n, flip);
+            row[n - 1] |= pad;
+            if (sink->put(sink->context, row, static_cast<uint16_t>(done + i)) == 0) return INKM_ERR_CANCELLED;
+        }
+        done += rows;
     }
     return INKM_OK;
 }
@@ -219,18 +231,25 @@ uint16_t save_rows(uint8_t* info, const char* path, const InkmRowSource* source,
     };
     if (std::fwrite(head.data(), 1, head.size(), file.get()) != head.size()) return fail(INKM_ERR_WRITING);
 
-    // Rows are asked for top first and stored bottom first, each in its place.
+    // Rows are asked for top first and stored bottom first: each block of
+    // rows fills a stretch of the file from its end, written at once.
     const uint8_t pad = padding_mask(width);
-    std::vector<uint8_t> line(stride, 0);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = source->get(source->context, static_cast<uint16_t>(y));
-        if (!row) return fail(INKM_ERR_BAD_DATA);
-        std::copy_n(row, n, line.begin());
-        // Bits right of the width are stored 0, as other writers leave them.
-        line[n - 1] = static_cast<uint8_t>(line[n - 1] & ~pad);
-        const uint64_t at = uint64_t{data_offset} + uint64_t{height - 1u - y} * stride;
+    const size_t per_write = std::max<size_t>(1, kBlockSize / stride);
+    std::vector<uint8_t> block(per_write * stride, 0);
+    for (uint32_t done = 0; done < height;) {
+        const auto rows = static_cast<uint32_t>(std::min<size_t>(per_write, height - done));
+        for (uint32_t i = 0; i < rows; ++i) {
+            const uint8_t* row = source->get(source->context, static_cast<uint16_t>(done + i));
+            if (!row) return fail(INKM_ERR_BAD_DATA);
+            uint8_t* line = block.data() + size_t{rows - 1 - i} * stride;
+            std::copy_n(row, n, line);
+            // Bits right of the width are stored 0, as other writers leave them.
+            line[n - 1] = static_cast<uint8_t>(line[n - 1] & ~pad);
+        }
+        const uint64_t at = uint64_t{data_offset} + uint64_t{height - done - rows} * stride;
         if (std::fseek(file.get(), static_cast<long>(at), SEEK_SET) != 0) return fail(INKM_ERR_WRITING);
-        if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size()) return fail(INKM_ERR_WRITING);
+        if (std::fwrite(block.data(), 1, rows * stride, file.get()) != rows * stride) return fail(INKM_ERR_WRITING);
+        done += rows;
     }
     if (std::fclose(file.release()) != 0) return fail(INKM_ERR_WRITING);
     return INKM_OK;

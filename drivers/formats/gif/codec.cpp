@@ -131,14 +131,32 @@ uint16_t open_image(const char* path, GifReader& gif, Image& image) {
 // One line of colour indexes as a program row; false for an index the
 // two-colour map does not have.
 bool pack(std::span<const GifPixelType> line, const Inks& inks, std::span<uint8_t> row) {
-    std::fill(row.begin(), row.end(), uint8_t{0});
-    for (size_t x = 0; x < line.size(); ++x) {
-        if (line[x] > 1) return false;
-        if (inks[line[x]] == Ink::White) row[x / 8] = static_cast<uint8_t>(row[x / 8] | (0x80u >> (x % 8)));
+    // Eight indexes at a time: their bits side by side, then the inks as one
+    // mask and one flip (a copy, an inversion or a solid fill).
+    const auto keep = static_cast<uint8_t>(inks[0] == inks[1] ? 0x00 : 0xFF);
+    const auto flip = static_cast<uint8_t>(inks[0] == Ink::White ? 0xFF : 0x00);
+    unsigned seen = 0;  // every index ORed: above 1 means one past the map
+    const size_t whole = line.size() / 8;
+    for (size_t b = 0; b < whole; ++b) {
+        const std::span<const GifPixelType> eight = line.subspan(b * 8, 8);
+        unsigned bits = 0;
+        for (const GifPixelType index : eight) {
+            seen |= index;
+            bits = bits << 1 | (index & 1u);
+        }
+        row[b] = static_cast<uint8_t>((bits & keep) ^ flip);
     }
-    if (const size_t used = line.size() % 8)
-        row.back() = static_cast<uint8_t>(row.back() | (0xFFu >> used));
-    return true;
+    if (const size_t used = line.size() % 8) {
+        unsigned bits = 0;
+        for (const GifPixelType index : line.subspan(whole * 8)) {
+            seen |= index;
+            bits = bits << 1 | (index & 1u);
+        }
+        bits <<= 8 - used;
+        // Padding white.
+        row[whole] = static_cast<uint8_t>(((bits & keep) ^ flip) | (0xFFu >> used));
+    }
+    return seen <= 1;
 }
 
 uint16_t put(const InkmRowSink* sink, std::span<const uint8_t> row, uint32_t y) {
@@ -173,6 +191,14 @@ uint16_t load_image(GifFileType* g, const Image& image, const InkmRowSink* sink)
     return INKM_OK;
 }
 
+// The eight colour indexes of each byte of a program row (1 white).
+constexpr std::array<std::array<GifPixelType, 8>, 256> kIndexes = [] {
+    std::array<std::array<GifPixelType, 8>, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned x = 0; x < 8; ++x) t[b][x] = static_cast<GifPixelType>((b >> (7 - x)) & 1);
+    return t;
+}();
+
 uint16_t write_image(GifFileType* g, uint16_t width, uint16_t height, const InkmRowSource* source) {
     EGifSetGifVersion(g, (g_option & kGif87a) == 0);
     const GifColorType colours[2] = {{0, 0, 0}, {255, 255, 255}};
@@ -186,7 +212,11 @@ uint16_t write_image(GifFileType* g, uint16_t width, uint16_t height, const Inkm
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* src = source->get(source->context, static_cast<uint16_t>(y));
         if (!src) return INKM_ERR_BAD_DATA;
-        for (uint32_t x = 0; x < width; ++x) line[x] = static_cast<GifPixelType>((src[x / 8] >> (7 - x % 8)) & 1);
+        // Whole bytes a table row at a time; the last pixels one by one.
+        const uint32_t whole = width / 8;
+        for (uint32_t b = 0; b < whole; ++b) std::copy_n(kIndexes[src[b]].begin(), 8, line.begin() + 8 * b);
+        for (uint32_t x = whole * 8; x < width; ++x)
+            line[x] = static_cast<GifPixelType>((src[x / 8] >> (7 - x % 8)) & 1);
         if (EGifPutLine(g, line.data(), width) == GIF_ERROR) return INKM_ERR_WRITING;
     }
     return INKM_OK;

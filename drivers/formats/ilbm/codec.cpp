@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "drivers/support/packbits.h"
+#include "drivers/support/row_bits.h"
 #include "platform/bytes.h"
 
 namespace ilbm {
@@ -206,7 +207,7 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
     const uint8_t flip = im.one_is_white ? 0x00 : 0xFF;
     for (uint16_t y = 0; y < im.height; ++y) {
         if (!reader.fill(plane)) return INKM_ERR_READING;
-        for (size_t i = 0; i < n; ++i) plane[i] ^= flip;
+        driver_support::xor_bytes(plane.data(), plane.data(), n, flip);
         plane[n - 1] |= padding_mask(im.width);
         if (sink->put(sink->context, plane.data(), y) == 0) return INKM_ERR_CANCELLED;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/support/row_bits.h"
 #include "platform/bytes.h"
 
 namespace pbm {
@@ -13,6 +14,7 @@ namespace {
 
 constexpr uint32_t kMaxDimension = 0xFFFF;  // what the record holds
 constexpr uint32_t kMaxMaxval = 0xFFFF;
+constexpr size_t kReadSize = size_t{1} << 16;  // bytes of rows read or written at a time
 
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
@@ -153,19 +155,29 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
     std::FILE* file = f.file.get();
     const size_t n = row_bytes(h.width);
     const uint8_t pad = padding_mask(h.width);
+    if (!h.plain()) {
+        // Raw rows are read many at a time and flipped in place.
+        const size_t per_read = std::max<size_t>(1, kReadSize / n);
+        std::vector<uint8_t> block(per_read * n);
+        for (uint32_t y = 0; y < h.height;) {
+            const size_t rows = std::min<size_t>(per_read, h.height - y);
+            if (std::fread(block.data(), 1, rows * n, file) != rows * n) return INKM_ERR_READING;
+            driver_support::xor_bytes(block.data(), block.data(), rows * n, 0xFF);
+            for (size_t i = 0; i < rows; ++i, ++y) {
+                uint8_t* row = block.data() + i * n;
+                row[n - 1] |= pad;
+                if (sink->put(sink->context, row, static_cast<uint16_t>(y)) == 0) return INKM_ERR_CANCELLED;
+            }
+        }
+        return INKM_OK;
+    }
     std::vector<uint8_t> row(n);
     for (uint32_t y = 0; y < h.height; ++y) {
-        if (h.plain()) {
-            std::fill(row.begin(), row.end(), uint8_t{0xFF});
-            for (size_t x = 0; x < h.width; ++x) {
-                bool black = false;
-                if (const uint16_t code = plain_pixel(file, black)) return code;
-                if (black) row[x / 8] = static_cast<uint8_t>(row[x / 8] & ~(0x80u >> (x % 8)));
-            }
-        } else {
-            if (std::fread(row.data(), 1, n, file) != n) return INKM_ERR_READING;
-            for (auto& byte : row) byte = static_cast<uint8_t>(~byte);
-            row[n - 1] |= pad;
+        std::fill(row.begin(), row.end(), uint8_t{0xFF});
+        for (size_t x = 0; x < h.width; ++x) {
+            bool black = false;
+            if (const uint16_t code = plain_pixel(file, black)) return code;
+            if (black) row[x / 8] = static_cast<uint8_t>(row[x / 8] & ~(0x80u >> (x % 8)));
         }
         if (sink->put(sink->context, row.data(), static_cast<uint16_t>(y)) == 0) return INKM_ERR_CANCELLED;
     }
@@ -191,14 +203,20 @@ uint16_t save_rows(uint8_t* info, const char* path, const InkmRowSource* source,
     if (std::fwrite(head.data(), 1, head.size(), file.get()) != head.size()) return fail(INKM_ERR_WRITING);
 
     const uint8_t pad = padding_mask(width);
-    std::vector<uint8_t> line(n);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = source->get(source->context, static_cast<uint16_t>(y));
-        if (!row) return fail(INKM_ERR_BAD_DATA);
-        for (size_t i = 0; i < n; ++i) line[i] = static_cast<uint8_t>(~row[i]);
-        // Bits right of the width are stored 0, as netpbm writes them.
-        line[n - 1] = static_cast<uint8_t>(line[n - 1] & ~pad);
-        if (std::fwrite(line.data(), 1, n, file.get()) != n) return fail(INKM_ERR_WRITING);
+    // Rows are gathered many to a write.
+    const size_t per_write = std::max<size_t>(1, kReadSize / n);
+    std::vector<uint8_t> block(per_write * n);
+    for (uint32_t y = 0; y < height;) {
+        const size_t rows = std::min<size_t>(per_write, height - y);
+        for (size_t i = 0; i < rows; ++i, ++y) {
+            const uint8_t* row = source->get(source->context, static_cast<uint16_t>(y));
+            if (!row) return fail(INKM_ERR_BAD_DATA);
+            uint8_t* line = block.data() + i * n;
+            driver_support::xor_bytes(line, row, n, 0xFF);
+            // Bits right of the width are stored 0, as netpbm writes them.
+            line[n - 1] = static_cast<uint8_t>(line[n - 1] & ~pad);
+        }
+        if (std::fwrite(block.data(), 1, rows * n, file.get()) != rows * n) return fail(INKM_ERR_WRITING);
     }
     if (std::fclose(file.release()) != 0) return fail(INKM_ERR_WRITING);
     return INKM_OK;

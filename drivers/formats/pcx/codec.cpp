@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
+#include "drivers/support/row_bits.h"
 #include "platform/bytes.h"
 
 namespace pcx {
@@ -67,58 +69,128 @@ uint8_t padding_mask(uint16_t width) {
     return static_cast<uint8_t>(used == 0 ? 0 : 0xFF >> used);
 }
 
-// The file's pixel data as a stream of bytes, run-length decoded line by
-// line. A run that goes past the end of a line carries into the next (some
-// writers let runs cross plane and even line boundaries).
+// The first count byte in [p, limit), or limit: eight bytes at a step,
+// since dithered pictures are long stretches of literal bytes.
+const uint8_t* find_count(const uint8_t* p, const uint8_t* limit) {
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    while (limit - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        const uint64_t both = w & (w << 1) & kHigh;  // bits 7 and 6 of a byte set
+        if (both != 0) break;  // the byte loop below finds which
+        p += 8;
+    }
+    while (p < limit && (*p & kRunFlag) != kRunFlag) ++p;
+    return p;
+}
+
+// The file's pixel data from the end of the header on, read in large blocks
+// and walked through a pointer: the decoder's inner loops stay inline.
+class DataReader {
+  public:
+    explicit DataReader(std::FILE* f) : file_(f) {
+        ok_ = std::fseek(f, static_cast<long>(kHeaderSize), SEEK_SET) == 0;
+    }
+
+    // More bytes between `pos` and `end`; false when the file has no more.
+    bool refill() {
+        if (!ok_) return false;
+        const size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        read_ += n;
+        pos = buffer_.data();
+        end = pos + n;
+        return n > 0;
+    }
+    // Bytes of pixel data consumed so far.
+    uint64_t consumed() const { return read_ - static_cast<uint64_t>(end - pos); }
+
+    const uint8_t* pos = nullptr;
+    const uint8_t* end = nullptr;
+
+  private:
+    std::FILE* file_;
+    bool ok_ = false;
+    uint64_t read_ = 0;
+    std::vector<uint8_t> buffer_ = std::vector<uint8_t>(size_t{1} << 16);
+};
+
+// The pixel data run-length decoded line by line. A run that goes past the
+// end of a line carries into the next (some writers let runs cross plane and
+// even line boundaries).
 class LineDecoder {
   public:
-    LineDecoder(std::FILE* f, uint8_t encoding) : file_(f), raw_(encoding == 0) {}
+    LineDecoder(std::FILE* f, uint8_t encoding) : in_(f), raw_(encoding == 0) {}
 
-    // Fills `line`; false when the data ends first or the file cannot be read.
+    // Fills `out`; false when the data ends first or the file cannot be read.
     bool line(std::span<uint8_t> out) {
-        size_t i = 0;
-        while (i < out.size()) {
+        uint8_t* o = out.data();
+        uint8_t* const stop = o + out.size();
+        while (o < stop) {
             if (run_left_ > 0) {
-                const size_t n = std::min<size_t>(run_left_, out.size() - i);
-                std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(i), n, run_value_);
-                i += n;
-                run_left_ -= static_cast<uint8_t>(n);
+                const size_t n = std::min<size_t>(run_left_, static_cast<size_t>(stop - o));
+                std::memset(o, run_value_, n);
+                o += n;
+                run_left_ = static_cast<uint8_t>(run_left_ - n);
                 continue;
             }
-            const auto b = next();
-            if (!b) return false;
-            if (raw_ || (*b & kRunFlag) != kRunFlag) {
-                out[i++] = *b;
+            if (in_.pos == in_.end && !in_.refill()) return false;
+            if (raw_) {
+                const size_t n = std::min(static_cast<size_t>(stop - o), static_cast<size_t>(in_.end - in_.pos));
+                std::memcpy(o, in_.pos, n);
+                o += n;
+                in_.pos += n;
                 continue;
             }
-            const auto v = next();
-            if (!v) return false;
-            run_left_ = *b & kMaxRun;
-            run_value_ = *v;
+            // Literal bytes until a count byte, the line's end or the block's,
+            // copied at once.
+            const uint8_t* const from = in_.pos;
+            const uint8_t* const limit = from + std::min(static_cast<size_t>(stop - o), static_cast<size_t>(in_.end - from));
+            const uint8_t* const p = find_count(from, limit);
+            std::memcpy(o, from, static_cast<size_t>(p - from));
+            o += p - from;
+            in_.pos = p;
+            if (p == limit) continue;
+            const uint8_t count = *in_.pos++;
+            if (in_.pos == in_.end && !in_.refill()) return false;
+            run_left_ = count & kMaxRun;
+            run_value_ = *in_.pos++;
         }
         return true;
     }
 
-    // Bytes of pixel data consumed so far.
-    size_t consumed() const { return consumed_; }
-
   private:
-    std::optional<uint8_t> next() {
-        if (pos_ == filled_) {
-            filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-            pos_ = 0;
-            if (filled_ == 0) return std::nullopt;
-        }
-        ++consumed_;
-        return buffer_[pos_++];
-    }
-
-    std::FILE* file_;
+    DataReader in_;
     bool raw_;
-    std::array<uint8_t, 4096> buffer_{};
-    size_t pos_ = 0, filled_ = 0, consumed_ = 0;
     uint8_t run_left_ = 0, run_value_ = 0;
 };
+
+// The length of the pixel data of `h`, found by adding up what each byte or
+// run stands for without decoding it; nothing when the lines end early.
+std::optional<uint64_t> data_length(std::FILE* f, const Header& h) {
+    const uint64_t wanted = uint64_t{h.height} * h.line_size();
+    DataReader in(f);
+    uint64_t have = 0;
+    while (have < wanted) {
+        if (in.pos == in.end && !in.refill()) return std::nullopt;
+        if (h.encoding == 0) {
+            const uint64_t n = std::min<uint64_t>(wanted - have, static_cast<uint64_t>(in.end - in.pos));
+            have += n;
+            in.pos += n;
+            continue;
+        }
+        const uint8_t* const from = in.pos;
+        const uint8_t* const limit = from + std::min<uint64_t>(wanted - have, static_cast<uint64_t>(in.end - from));
+        const uint8_t* const p = find_count(from, limit);
+        have += static_cast<uint64_t>(p - from);
+        in.pos = p;
+        if (p == limit) continue;
+        const uint8_t count = *in.pos++;
+        if (in.pos == in.end && !in.refill()) return std::nullopt;
+        ++in.pos;
+        have += count & kMaxRun;
+    }
+    return in.consumed();
+}
 
 bool is_mono(const Header& h) {
     return h.bits_per_pixel == 1 && h.planes == 1;
@@ -137,8 +209,7 @@ bool convert_line(const Header& h, Sense sense, std::span<const uint8_t> line,
                   std::span<uint8_t> row) {
     const size_t n = row.size();
     if (is_mono(h)) {
-        const uint8_t flip = sense == Sense::OneIsBlack ? 0xFF : 0x00;
-        for (size_t i = 0; i < n; ++i) row[i] = line[i] ^ flip;
+        driver_support::xor_bytes(row.data(), line.data(), n, sense == Sense::OneIsBlack ? 0xFF : 0x00);
     } else {
         const auto& pal = ega_palette(h);
         std::fill(row.begin(), row.end(), uint8_t{0});
@@ -173,20 +244,37 @@ uint16_t open_pcx(const char* path, Opened& out) {
     return parse_header(bytes, out.header);
 }
 
-// What one pass over the pixel data finds out before any row is delivered.
+// What the pixel data says before any row is delivered.
 struct Survey {
     bool complete = false;        // every line present
     bool black_and_white = true;  // no EGA pixel of another colour
     Sense sense = Sense::OneIsWhite;
 };
 
-// Decodes every line once, holding one line at a time. For a 1-bit file it
-// decides the bit sense, which depends on what follows the data.
+// For a 1-bit file, where the data ends decides the bit sense; a skim that
+// only adds up the runs finds it, so the one decoding pass can deliver rows
+// in their final sense. An EGA file is decoded once here to check its
+// colours, holding one line at a time.
 Survey survey(Opened& f) {
     const Header& h = f.header;
     Survey s;
     std::FILE* file = f.file.get();
-    if (std::fseek(file, static_cast<long>(kHeaderSize), SEEK_SET) != 0) return s;
+    if (is_mono(h)) {
+        const auto length = data_length(file, h);
+        if (!length) return s;
+        s.complete = true;
+        const uint64_t data_end = kHeaderSize + *length;
+        bool vga = false;
+        uint8_t marker = 0;
+        if (std::fseek(file, 0, SEEK_END) == 0) {
+            const long size = std::ftell(file);
+            vga = size >= 0 && static_cast<uint64_t>(size) == data_end + kVgaPaletteSize &&
+                  std::fseek(file, static_cast<long>(data_end), SEEK_SET) == 0 &&
+                  std::fread(&marker, 1, 1, file) == 1 && marker == kVgaPaletteMarker;
+        }
+        s.sense = mono_sense(h, vga);
+        return s;
+    }
     LineDecoder decoder(file, h.encoding);
     std::vector<uint8_t> line(h.line_size());
     std::vector<uint8_t> row(row_bytes(h.width));
@@ -198,18 +286,6 @@ Survey survey(Opened& f) {
         }
     }
     s.complete = true;
-    if (is_mono(h)) {
-        const size_t data_end = kHeaderSize + decoder.consumed();
-        bool vga = false;
-        uint8_t marker = 0;
-        if (std::fseek(file, 0, SEEK_END) == 0) {
-            const long size = std::ftell(file);
-            vga = size >= 0 && static_cast<size_t>(size) == data_end + kVgaPaletteSize &&
-                  std::fseek(file, static_cast<long>(data_end), SEEK_SET) == 0 &&
-                  std::fread(&marker, 1, 1, file) == 1 && marker == kVgaPaletteMarker;
-        }
-        s.sense = mono_sense(h, vga);
-    }
     return s;
 }
 
@@ -264,19 +340,27 @@ Sense mono_sense(const Header& h, bool vga_palette_follows) {
 }
 
 std::vector<uint8_t> encode_line(std::span<const uint8_t> line) {
-    std::vector<uint8_t> out;
-    out.reserve(line.size() + line.size() / 2 + 1);
-    for (size_t i = 0; i < line.size();) {
-        const uint8_t v = line[i];
-        size_t run = 1;
-        while (run < kMaxRun && i + run < line.size() && line[i + run] == v) ++run;
-        // A lone byte is stored as itself unless it would read as a count.
-        if (run > 1 || (v & kRunFlag) == kRunFlag)
-            out.push_back(static_cast<uint8_t>(kRunFlag | run));
-        out.push_back(v);
-        i += run;
-    }
+    std::vector<uint8_t> out(line.size() * 2);
+    out.resize(encode_line_into(line, out.data()));
     return out;
+}
+
+size_t encode_line_into(std::span<const uint8_t> line, uint8_t* out) {
+    uint8_t* o = out;
+    const uint8_t* p = line.data();
+    const uint8_t* const end = p + line.size();
+    while (p < end) {
+        const uint8_t v = *p;
+        const uint8_t* const limit = p + std::min<size_t>(kMaxRun, static_cast<size_t>(end - p));
+        const uint8_t* q = p + 1;
+        while (q < limit && *q == v) ++q;
+        const auto run = static_cast<size_t>(q - p);
+        // A lone byte is stored as itself unless it would read as a count.
+        if (run > 1 || (v & kRunFlag) == kRunFlag) *o++ = static_cast<uint8_t>(kRunFlag | run);
+        *o++ = v;
+        p = q;
+    }
+    return static_cast<size_t>(o - out);
 }
 
 uint16_t read_header(uint8_t* info, const char* path) {
@@ -311,8 +395,6 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
     if (!s.black_and_white) return INKM_ERR_TOO_MANY_COLOURS;
     if (!s.complete) return INKM_ERR_READING;
 
-    if (std::fseek(f.file.get(), static_cast<long>(kHeaderSize), SEEK_SET) != 0)
-        return INKM_ERR_READING;
     LineDecoder decoder(f.file.get(), h.encoding);
     std::vector<uint8_t> line(h.line_size());
     std::vector<uint8_t> row(row_bytes(h.width));
@@ -360,17 +442,16 @@ uint16_t save_rows(uint8_t* info, const char* path, const InkmRowSource* source,
     if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size())
         return fail(INKM_ERR_WRITING);
 
-    std::vector<uint8_t> line(bytes_per_line);
+    std::vector<uint8_t> line(bytes_per_line, 0);
+    std::vector<uint8_t> packed(2 * size_t{bytes_per_line});
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* row = source->get(source->context, static_cast<uint16_t>(y));
         if (!row) return fail(INKM_ERR_BAD_DATA);
-        for (size_t i = 0; i < n; ++i) line[i] = static_cast<uint8_t>(~row[i]);
+        driver_support::xor_bytes(line.data(), row, n, 0xFF);
         // Padding is white, which is 0 in the file.
         line[n - 1] = static_cast<uint8_t>(line[n - 1] & ~padding_mask(width));
-        std::fill(line.begin() + static_cast<std::ptrdiff_t>(n), line.end(), uint8_t{0});
-        const auto packed = encode_line(line);
-        if (std::fwrite(packed.data(), 1, packed.size(), file.get()) != packed.size())
-            return fail(INKM_ERR_WRITING);
+        const size_t size = encode_line_into(line, packed.data());
+        if (std::fwrite(packed.data(), 1, size, file.get()) != size) return fail(INKM_ERR_WRITING);
     }
     if (std::fclose(file.release()) != 0) return fail(INKM_ERR_WRITING);
     return INKM_OK;

@@ -70,6 +70,8 @@ Sense mono_sense(const Header& h, bool vga_palette_follows);
 
 // RLE of one line of the file (all of its planes).
 std::vector<uint8_t> encode_line(std::span<const uint8_t> line);
+// The same into `out`, which holds at least twice the line; the bytes written.
+size_t encode_line_into(std::span<const uint8_t> line, uint8_t* out);
 
 // The driver's three entries.
 uint16_t read_header(uint8_t* info, const char* path);

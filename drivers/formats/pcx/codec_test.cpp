@@ -88,6 +88,13 @@ const HeaderCase kHeaderCases[] = {
     {"RawLines", [](PcxFile& f) { f.encoding = 0; }, INKM_OK, 13, 3, 1},
     {"EightBitsReportsItsDepth", [](PcxFile& f) { f.bits = 8, f.bytes_per_line = 14; }, INKM_OK, 13,
      3, 8},
+    {"EightBitsPaletteCutReportsItsDepth",
+     [](PcxFile& f) {
+         f.bits = 8, f.bytes_per_line = 14;
+         f.data = Bytes(3 * 14, 0x01);
+         f.data.insert(f.data.end(), {0x0C, 0xFF, 0xFF});
+     },
+     INKM_OK, 13, 3, 8},
     {"TrueColourReportsItsDepth",
      [](PcxFile& f) { f.bits = 8, f.planes = 3, f.bytes_per_line = 14; }, INKM_OK, 13, 3, 24},
     {"EightColourPlanes", [](PcxFile& f) { f.planes = 3; }, INKM_OK, 13, 3, 3},
@@ -327,6 +334,15 @@ const LoadErrorCase kLoadErrorCases[] = {
      },
      INKM_ERR_TOO_MANY_COLOURS},
     {"Deep", [](PcxFile& f) { f.bits = 8, f.bytes_per_line = 8; }, INKM_ERR_TOO_MANY_COLOURS},
+    // An 8-bit file whose 256-colour palette is cut short after its marker:
+    // still too many colours, not a read error.
+    {"DeepPaletteCut",
+     [](PcxFile& f) {
+         f.bits = 8, f.bytes_per_line = 8;
+         f.data = Bytes(4 * 8, 0x01);
+         f.data.insert(f.data.end(), {0x0C, 0x00, 0x00, 0x00});
+     },
+     INKM_ERR_TOO_MANY_COLOURS},
     {"NotPcx", [](PcxFile& f) { f.manufacturer = 0; }, INKM_ERR_BAD_DATA},
 };
 

@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <sys/stat.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +18,10 @@ namespace png_codec {
 namespace {
 
 // libpng reports every failure by a longjmp back to the setjmp of the
-// function that called it. The functions named run_* below are the only ones
-// that call libpng: their locals are trivial and everything they use lives in
-// plain records owned by their callers, so a jump never skips a destructor.
+// function that called it. The functions named run_* below, and the Idat
+// writer run_save drives, are the only ones that call libpng: their locals
+// are trivial and everything they use lives in plain records owned by their
+// callers, so a jump never skips a destructor.
 // The value of the jump tells a short file from bad data.
 enum Jump : int { kBadData = 1, kShortRead = 2, kShortWrite = 3 };
 
@@ -175,12 +177,122 @@ uint16_t run_rows(png_structp png, png_infop info, LoadJob* job) {
     return INKM_OK;
 }
 
+size_t program_row_bytes(uint32_t width) { return (size_t{width} + 7) / 8; }
+
+// Rows are compressed a band at a time.
+constexpr uint32_t kBandRows = 32;
+// Some bands are also compressed on their own both ways, to choose how the
+// bands from them on are compressed: every band of a small picture, about
+// 32 spread over a larger one, and at least one in 32, which keeps the
+// trials near a thirtieth of the work.
+constexpr uint32_t kTrials = 32;
+uint32_t trial_interval(uint32_t height) {
+    const uint32_t bands = (height + kBandRows - 1) / kBandRows;
+    return std::clamp<uint32_t>(bands / kTrials, 1, kTrials);
+}
+
+struct Deflater {
+    z_stream z{};
+    bool ok = false;
+    explicit Deflater(int strategy) {
+        ok = deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, strategy) == Z_OK;
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater() {
+        if (ok) deflateEnd(&z);
+    }
+};
+
+// What deflate alone makes of a band, with zlib's default level.
+size_t deflated_size(std::span<const uint8_t> band, int strategy) {
+    Deflater d(strategy);
+    if (!d.ok) return SIZE_MAX;
+    std::array<uint8_t, 1 << 14> out{};
+    d.z.next_in = const_cast<Bytef*>(band.data());  // zlib's input is read only
+    d.z.avail_in = static_cast<uInt>(band.size());
+    do {
+        d.z.next_out = out.data();
+        d.z.avail_out = static_cast<uInt>(out.size());
+    } while (deflate(&d.z, Z_FINISH) == Z_OK);
+    return d.z.total_out;
+}
+
+// Paper, solid black and the byte-wide fill patterns make rows of long runs
+// of one byte, which run-length matching codes nearly as well as deflate's
+// full search, and several times faster where the search finds little
+// (dithered grey). Repeats further apart (text pasted many times, patterns
+// whose width does not divide 8) need the search, which is quick on them.
+int strategy_for(std::span<const uint8_t> band) {
+    const size_t runs = deflated_size(band, Z_RLE);
+    const size_t full = deflated_size(band, Z_DEFAULT_STRATEGY);
+    // Runs may cost a tenth more than the search, no more.
+    return runs <= full + full / 10 ? Z_RLE : Z_DEFAULT_STRATEGY;
+}
+
+// The image data as one zlib stream, whose strategy may change between bands,
+// cut into IDAT chunks. libpng's own stream keeps one strategy throughout.
+class Idat {
+public:
+    Idat() : deflater_(Z_RLE) {}
+    bool ok() const { return deflater_.ok; }
+
+    // Only trivial locals below: png_write_chunk may jump out of them.
+    void set_strategy(png_structp png, int strategy) {
+        if (strategy == strategy_) return;
+        strategy_ = strategy;
+        int rc;
+        do {
+            drain(png);
+            // Compresses what it holds the old way first; answers a buffer
+            // error while the output is too short for that.
+            rc = deflateParams(&deflater_.z, Z_DEFAULT_COMPRESSION, strategy);
+        } while (rc == Z_BUF_ERROR && deflater_.z.avail_out == 0);
+        if (rc != Z_OK) png_error(png, "deflateParams");
+    }
+    void add(png_structp png, std::span<const uint8_t> data, bool last) {
+        z_stream& z = deflater_.z;
+        z.next_in = const_cast<Bytef*>(data.data());  // zlib's input is read only
+        z.avail_in = static_cast<uInt>(data.size());
+        for (;;) {
+            drain(png);
+            const int rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) break;
+            if (rc != Z_OK && rc != Z_BUF_ERROR) png_error(png, "deflate");
+            if (!last && z.avail_in == 0 && z.avail_out != 0) return;
+        }
+        flush(png);
+    }
+
+private:
+    // Writes the chunk once the buffer is full, and makes room.
+    void drain(png_structp png) {
+        if (deflater_.z.avail_out == 0) flush(png);
+        if (deflater_.z.next_out == nullptr) {
+            deflater_.z.next_out = out_.data();
+            deflater_.z.avail_out = static_cast<uInt>(out_.size());
+        }
+    }
+    void flush(png_structp png) {
+        const size_t used = out_.size() - deflater_.z.avail_out;
+        if (deflater_.z.next_out && used)
+            png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), out_.data(), used);
+        deflater_.z.next_out = out_.data();
+        deflater_.z.avail_out = static_cast<uInt>(out_.size());
+    }
+
+    Deflater deflater_;
+    int strategy_ = Z_RLE;
+    std::array<uint8_t, 1 << 16> out_{};
+};
+
 struct SaveJob {
     uint32_t width;
     uint32_t height;
-    std::span<uint8_t> row;
+    std::span<uint8_t> band;  // kBandRows rows, each behind its filter byte
     const InkmRowSource* source;
     png_text* text;  // the creator as the Software text, or null
+    Idat* idat;
 };
 
 uint16_t run_save(png_structp png, png_infop info, std::FILE* file, SaveJob* job) {
@@ -190,22 +302,31 @@ uint16_t run_save(png_structp png, png_infop info, std::FILE* file, SaveJob* job
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (job->text) png_set_text(png, info, job->text, 1);
     png_write_info(png, info);
-    for (uint32_t y = 0; y < job->height; ++y) {
-        const uint8_t* src = job->source->get(job->source->context, static_cast<uint16_t>(y));
-        if (!src) return INKM_ERR_BAD_DATA;
-        std::memcpy(job->row.data(), src, job->row.size());
-        // Bits past the width are white in the program's rows; keep them so.
-        if (const uint32_t used = job->width % 8)
-            job->row.back() = static_cast<uint8_t>(job->row.back() | (0xFFu >> used));
-        png_write_row(png, job->row.data());
+    // Every row has filter 0, none: on one-bit rows a filter mixes
+    // neighbouring pixels and hides the runs, so it only costs time.
+    const size_t bytes = program_row_bytes(job->width);
+    const uint32_t interval = trial_interval(job->height);
+    for (uint32_t y0 = 0, band = 0; y0 < job->height; y0 += kBandRows, ++band) {
+        const uint32_t rows = std::min(kBandRows, job->height - y0);
+        for (uint32_t r = 0; r < rows; ++r) {
+            const uint8_t* src = job->source->get(job->source->context, static_cast<uint16_t>(y0 + r));
+            if (!src) return INKM_ERR_BAD_DATA;
+            uint8_t* row = job->band.data() + r * (1 + bytes);
+            row[0] = 0;
+            std::memcpy(row + 1, src, bytes);
+            // Bits past the width are white in the program's rows; keep them so.
+            if (const uint32_t used = job->width % 8)
+                row[bytes] = static_cast<uint8_t>(row[bytes] | (0xFFu >> used));
+        }
+        const std::span<const uint8_t> data = job->band.first(rows * (1 + bytes));
+        if (band % interval == 0) job->idat->set_strategy(png, strategy_for(data));
+        job->idat->add(png, data, y0 + rows == job->height);
     }
-    png_write_end(png, info);
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
     return INKM_OK;
 }
 
 #undef INKM_PNG_GUARD
-
-size_t program_row_bytes(uint32_t width) { return (size_t{width} + 7) / 8; }
 
 uint16_t open_header(const char* path, File& file, ReadStruct& reader, Header& header) {
     if (!path) return INKM_ERR_OPENING;
@@ -276,11 +397,11 @@ bool convert_row(std::span<const uint8_t> stored, uint8_t bit_depth, uint32_t wi
     const Ink i0 = inks.of[0];
     const Ink i1 = inks.of[1];
     if (bit_depth == 1 && i0 != Ink::Invalid && i1 != Ink::Invalid) {
-        // Whole bytes at once: a copy, an inversion or a solid fill.
-        for (size_t b = 0; b < bytes; ++b) {
-            const uint8_t s = stored[b];
-            row[b] = static_cast<uint8_t>((i1 == Ink::White ? s : 0) | (i0 == Ink::White ? ~s : 0));
-        }
+        // Whole bytes at once: a copy, an inversion or a solid fill, as one
+        // mask and one flip the compiler turns into wide operations.
+        const auto keep = static_cast<uint8_t>(i0 == i1 ? 0x00 : 0xFF);
+        const auto flip = static_cast<uint8_t>(i0 == Ink::White ? 0xFF : 0x00);
+        for (size_t b = 0; b < bytes; ++b) row[b] = static_cast<uint8_t>((stored[b] & keep) ^ flip);
     } else {
         std::fill(row.begin(), row.begin() + static_cast<long>(bytes), uint8_t{0});
         const unsigned mask = (1u << bit_depth) - 1;
@@ -353,7 +474,6 @@ uint16_t save_rows(uint8_t* info, const char* path, const InkmRowSource* source,
         return INKM_ERR_BAD_DATA;
     if (!path) return INKM_ERR_CREATING;
 
-    std::vector<uint8_t> row(program_row_bytes(width));
     // The creator names the program in the file, as PNG's Software text.
     char key[] = "Software";
     char creator[INKM_INFO_CREATOR_SIZE] = {};
@@ -379,9 +499,12 @@ uint16_t save_rows(uint8_t* info, const char* path, const InkmRowSource* source,
     } writer{png, png_info};
     if (!png_info) return INKM_ERR_MEMORY;
 
+    Idat idat;
+    if (!idat.ok()) return INKM_ERR_MEMORY;
+    std::vector<uint8_t> band(kBandRows * (1 + program_row_bytes(width)));
     File file(std::fopen(path, "wb"));
     if (!file) return INKM_ERR_CREATING;
-    SaveJob job{width, height, row, source, creator[0] ? &text : nullptr};
+    SaveJob job{width, height, band, source, creator[0] ? &text : nullptr, &idat};
     uint16_t code = run_save(png, png_info, file.get(), &job);
     struct stat st {};
     const bool regular = fstat(fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode);

@@ -3,10 +3,11 @@
 //
 // Reading takes the first image of any one-bit TIFF libtiff decodes: every
 // compression it is built with (none, PackBits, LZW, Deflate, CCITT G3/G4),
-// strips or tiles, MinIsWhite, MinIsBlack or a two-entry palette. Anything
+// strips or tiles, MinIsWhite, MinIsBlack or a two-entry palette, shown as
+// its Orientation tag says (mirrored, turned or transposed). Anything
 // with more bits or samples is described with its real depth and never
-// decoded. Writing makes a MinIsWhite image, CCITT Group 4 unless the TIFF
-// option of the configuration block asks for no compression.
+// decoded. Writing makes a MinIsWhite image, CCITT Group 4 in strips unless
+// the TIFF option of the configuration block asks for no compression.
 #pragma once
 
 #include <array>
@@ -47,6 +48,10 @@ Inks palette_inks(std::span<const uint16_t, 2> red, std::span<const uint16_t, 2>
 // (width + 7) / 8 bytes, padding bits white.
 void convert_row(std::span<const uint8_t> stored, uint32_t width, const Inks& inks,
                  std::span<uint8_t> row);
+
+// Turns a program row of `width` pixels round (pixel 0 becomes the last),
+// padding bits white.
+void mirror_row(std::span<const uint8_t> stored, uint32_t width, std::span<uint8_t> row);
 
 // Copies `count` bits from the start of `src` to `dst` at bit `dst_bit`
 // (bits counted from the most significant bit of the first byte). Both spans

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -76,7 +77,7 @@ enum class Layout { OneStrip, TwoRowStrips, Tiles16, Tiles16x32 };
 
 // Writes `p` with libtiff itself, 1 bit per sample.
 void write_with_libtiff(const std::string& path, const Picture& p, uint16_t compression, uint16_t photometric,
-                        Layout layout, int pages = 1) {
+                        Layout layout, int pages = 1, uint16_t orientation = ORIENTATION_TOPLEFT) {
     Quiet quiet;
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tif, nullptr);
@@ -90,6 +91,7 @@ void write_with_libtiff(const std::string& path, const Picture& p, uint16_t comp
         TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
         TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
         if (pages > 1) TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
         const bool black_is_one = photometric == PHOTOMETRIC_MINISWHITE;
         auto stored_bit = [&](uint32_t x, uint32_t y) { return (p.black(x, y) != invert) == black_is_one; };
@@ -223,6 +225,117 @@ TEST(TiffCodec, TakesTheFirstPageOfAMultiPageFile) {
     const Loaded l = load(dir.path("pages.tif"));
     ASSERT_EQ(l.load, INKM_OK);
     EXPECT_EQ(l.rows, kFrame13.rows());
+}
+
+// The turns of a picture drawn as text, for the Orientation tag.
+Picture mirrored(const Picture& p) {
+    Picture m = p;
+    for (std::string& line : m.lines) std::reverse(line.begin(), line.end());
+    return m;
+}
+Picture flipped(const Picture& p) {
+    Picture f = p;
+    std::reverse(f.lines.begin(), f.lines.end());
+    return f;
+}
+Picture transposed(const Picture& p) {
+    Picture t{p.height(), std::vector<std::string>(p.width, std::string(p.height(), '.'))};
+    for (uint32_t y = 0; y < p.height(); ++y)
+        for (uint32_t x = 0; x < p.width; ++x) t.lines[x][y] = p.lines[y][x];
+    return t;
+}
+
+// Each tag names how a viewer turns the stored rows to show the picture: a
+// file must show the same picture under all eight. What it stores is the
+// picture turned the other way: for 6 (turn a quarter clockwise to show),
+// a quarter counter-clockwise, which is the transpose flipped.
+TEST(TiffCodec, ShowsThePictureEachOrientationDescribes) {
+    struct Case {
+        uint16_t orientation;
+        Picture (*stored)(const Picture&);
+        Layout layout;
+    };
+    const Case cases[] = {
+        {ORIENTATION_TOPLEFT, [](const Picture& p) { return p; }, Layout::OneStrip},
+        {ORIENTATION_TOPRIGHT, mirrored, Layout::TwoRowStrips},
+        {ORIENTATION_BOTRIGHT, [](const Picture& p) { return mirrored(flipped(p)); }, Layout::TwoRowStrips},
+        {ORIENTATION_BOTLEFT, flipped, Layout::Tiles16},
+        {ORIENTATION_LEFTTOP, transposed, Layout::OneStrip},
+        {ORIENTATION_RIGHTTOP, [](const Picture& p) { return flipped(transposed(p)); }, Layout::TwoRowStrips},
+        {ORIENTATION_RIGHTBOT, [](const Picture& p) { return transposed(mirrored(flipped(p))); }, Layout::Tiles16x32},
+        {ORIENTATION_LEFTBOT, [](const Picture& p) { return mirrored(transposed(p)); }, Layout::OneStrip},
+    };
+    // 3 x 2 turned by hand, as ImageMagick's -auto-orient shows them too.
+    const Picture small{3, {"##.", "#.."}};
+    const std::vector<std::string> small_shown[] = {
+        {"##.", "#.."}, {".##", "..#"}, {"..#", ".##"}, {"#..", "##."},
+        {"##", "#.", ".."}, {"##", ".#", ".."}, {"..", ".#", "##"}, {"..", "#.", "##"},
+    };
+    TempDir dir;
+    const std::string path = dir.path("turned.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orientation " << c.orientation);
+        write_with_libtiff(path, small, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, Layout::OneStrip, 1,
+                           c.orientation);
+        const std::vector<std::string>& shown = small_shown[c.orientation - 1];
+        const Picture want{static_cast<uint32_t>(shown[0].size()), shown};
+        Loaded l = load(path);
+        ASSERT_EQ(l.load, INKM_OK);
+        EXPECT_EQ(l.width, want.width);
+        EXPECT_EQ(l.rows, want.rows());
+
+        // Wider than a byte each way, and across tiles.
+        const Picture p = wide_picture();
+        write_with_libtiff(path, c.stored(p), COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, c.layout, 1,
+                           c.orientation);
+        l = load(path);
+        ASSERT_EQ(l.load, INKM_OK);
+        EXPECT_EQ(l.width, p.width);
+        EXPECT_EQ(l.height, p.height());
+        EXPECT_EQ(l.rows, p.rows());
+    }
+}
+
+// A turned picture is decoded whole before its first row is handed over;
+// one larger than the allocation cap is refused. Upright or mirrored, the
+// same picture streams row by row; upside down in strips, strip by strip
+// from the last.
+TEST(TiffCodec, RefusesATurnedPictureTooLargeToHoldWhole) {
+    Quiet quiet;
+    TempDir dir;
+    // 8 192 bytes a row: 8 193 rows are just over 64 MB.
+    const uint32_t width = 65535, height = 8193;
+    struct Case {
+        uint16_t orientation;
+        uint32_t rows_per_strip;
+        uint16_t header;
+    };
+    const Case cases[] = {{ORIENTATION_TOPLEFT, 64, INKM_OK},           {ORIENTATION_TOPRIGHT, 64, INKM_OK},
+                          {ORIENTATION_BOTRIGHT, 64, INKM_OK},          {ORIENTATION_BOTLEFT, height, INKM_ERR_BAD_MODE},
+                          {ORIENTATION_RIGHTTOP, 64, INKM_ERR_BAD_MODE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orientation " << c.orientation);
+        const std::string path = dir.path("large.tif");
+        TIFF* tif = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rows_per_strip);
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, c.orientation);
+        std::vector<uint8_t> row((width + 7) / 8, 0);
+        for (uint32_t y = 0; y < height; ++y) ASSERT_GE(TIFFWriteScanline(tif, row.data(), y, 0), 0);
+        TIFFClose(tif);
+
+        uint8_t info[INKM_INFO_SIZE] = {};
+        EXPECT_EQ(tiff_codec::read_header(info, path.c_str()), c.header);
+        InkmRowSink sink{[](void*, const uint8_t*, uint16_t) -> uint16_t { return 0; }, nullptr};
+        // Upright, the load begins and the sink stops it at the first row.
+        EXPECT_EQ(tiff_codec::load_rows(info, path.c_str(), &sink, INKM_FLAGS_PICTURE),
+                  c.header == INKM_OK ? INKM_ERR_CANCELLED : INKM_ERR_BAD_MODE);
+    }
 }
 
 // A one-bit palette image: whichever entry is brighter is white.
@@ -366,6 +479,65 @@ TEST(TiffCodec, SaveObeysOnlyBitFourOfTheOption) {
         }
     }
     configure_option(0);
+}
+
+// A picture of 23 000 x 23 000, 66 MB of rows, is more than libtiff may
+// allocate for one strip: Group 4 goes in strips, and netpbm decodes every
+// row. The rows are drawn from their number, so none is kept.
+TEST(TiffCodec, SavesAPictureLargerThanTheCapInStrips) {
+    if (std::system("command -v tifftopnm >/dev/null 2>&1") != 0) GTEST_SKIP() << "tifftopnm is missing";
+    constexpr uint32_t kSide = 23000, kBytes = (kSide + 7) / 8;
+    // Program rows: 1 white. A diagonal, a black band and a few rows of dots.
+    auto draw = [](uint32_t y, std::vector<uint8_t>& row) {
+        std::fill(row.begin(), row.end(), uint8_t{0xFF});
+        auto black = [&](uint32_t x) { row[x / 8] = static_cast<uint8_t>(row[x / 8] & ~(0x80u >> (x % 8))); };
+        black(y);
+        for (uint32_t x = 1000; x < 1000 + y % 700; ++x) black(x);
+        if (y % 977 == 0)
+            for (uint32_t x = y % 5; x < kSide; x += 5) black(x);
+    };
+    TempDir dir;
+    const std::string path = dir.path("large.tif");
+    struct Source {
+        void (*paint)(uint32_t, std::vector<uint8_t>&);
+        std::vector<uint8_t> row;
+    } src{draw, std::vector<uint8_t>(kBytes)};
+    uint8_t info[INKM_INFO_SIZE] = {};
+    const std::span<uint8_t> rec(info);
+    le::put16(rec, INKM_INFO_WIDTH, static_cast<uint16_t>(kSide));
+    le::put16(rec, INKM_INFO_HEIGHT, static_cast<uint16_t>(kSide));
+    le::put16(rec, INKM_INFO_BYTES_PER_ROW, static_cast<uint16_t>(kBytes));
+    le::put16(rec, INKM_INFO_BITS_PER_PIXEL, 1);
+    InkmRowSource source{[](void* c, uint16_t i) -> const uint8_t* {
+                             auto* s = static_cast<Source*>(c);
+                             if (i >= kSide) return nullptr;
+                             s->paint(i, s->row);
+                             return s->row.data();
+                         },
+                         &src};
+    configure_option(0);
+    ASSERT_EQ(tiff_codec::save_rows(info, path.c_str(), &source, INKM_FLAGS_PICTURE), INKM_OK);
+
+    std::FILE* pnm = ::popen(("tifftopnm '" + path + "' 2>/dev/null").c_str(), "r");
+    ASSERT_NE(pnm, nullptr);
+    unsigned w = 0, h = 0;
+    const int fields = std::fscanf(pnm, "P4 %u %u", &w, &h);
+    std::fgetc(pnm);
+    EXPECT_EQ(fields, 2);
+    EXPECT_EQ(w, kSide);
+    EXPECT_EQ(h, kSide);
+    std::vector<uint8_t> got(kBytes), want(kBytes);
+    uint32_t differing = 0, y = 0;
+    for (; fields == 2 && y < kSide && std::fread(got.data(), 1, kBytes, pnm) == kBytes; ++y) {
+        draw(y, want);
+        // PBM says 1 for black; the padding bits are 0 there.
+        for (uint8_t& b : want) b = static_cast<uint8_t>(~b);
+        if (kSide % 8) want.back() = static_cast<uint8_t>(want.back() & ~(0xFFu >> (kSide % 8)));
+        if (got != want && differing++ == 0) ADD_FAILURE() << "row " << y << " differs";
+    }
+    ::pclose(pnm);
+    EXPECT_EQ(y, kSide);
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST(TiffCodec, ConfigureTakesTheWordAtItsOffsetOnly) {

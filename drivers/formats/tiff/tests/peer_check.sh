@@ -112,6 +112,21 @@ for p in $pictures; do
     done
 done
 
+# The Orientation tag: ImageMagick tags the rows as stored and, told to,
+# turns them as the tag says; the codec must show that turned picture.
+for p in p13x5 p40x20; do
+    for o in TopLeft TopRight BottomRight BottomLeft LeftTop RightTop RightBottom LeftBottom; do
+        f="$p-orient-$o.tif"
+        /usr/bin/convert "$p.pbm" -orient "$o" -compress Group4 "$f" || fail "convert -orient $o failed"
+        /usr/bin/convert "$f" -auto-orient -compress none "pbm:$f.shown.pbm" || fail "convert -auto-orient $f failed"
+        if "$tool" load "$f" "$f.loaded.pbm"; then
+            [ "$(pixels "$f.loaded.pbm")" = "$(pixels "$f.shown.pbm")" ] || fail "$f: loads other pixels than ImageMagick shows"
+        else
+            fail "$f: load answered $?"
+        fi
+    done
+done
+
 # Deeper images are described with their real depth and refused.
 check_deep() {
     file=$1 bits=$2
