@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "documents/commands.h"
@@ -13,8 +14,10 @@
 #include "platform/dos_files.h"
 #include "platform/heap.h"
 #include "platform/test_machine.h"
+#include "resources/crc32.h"
 #include "resources/image_memory.h"
 #include "state/state.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -152,6 +155,97 @@ TEST_F(Documents, EscDuringALoadLeavesNoPictureAndNoImageMemory) {
     EXPECT_EQ(documents::load_picture_file(info, "T:\\TALL.TST"), 6);
     EXPECT_EQ(platform::heap_free(), heap_before);
     EXPECT_FALSE(res::fetch_row(0));
+}
+
+// An IFMT entry changed as damage on disk would: one bit of the stored bytes flipped.
+Bytes flipped(Bytes entry, size_t at, uint8_t bit = 0x10) {
+    entry.at(at) ^= bit;
+    return entry;
+}
+
+// An IFMT entry whose body is changed and whose digest is made to match
+// again: a packer's mistake rather than damage.
+Bytes resealed(Bytes entry, const std::function<void(std::span<uint8_t>)>& change) {
+    const std::span<uint8_t> body = std::span(entry).subspan(documents::kDriverMagic.size());
+    documents::scramble(body, documents::scramble_key());
+    const size_t digest_at = body.size() - documents::kDriverDigestSize;
+    change(body.first(digest_at));
+    le::put32(body, digest_at, res::crc32(body.first(digest_at)));
+    documents::scramble(body, documents::scramble_key());
+    return entry;
+}
+
+TEST_F(Documents, ADamagedModuleIsRefusedBeforeAnyOfItRuns) {
+    const Bytes good = test_driver();
+    const size_t code = documents::kDriverCodeOffset, end = good.size() - documents::kDriverDigestSize;
+    const struct {
+        const char* what;
+        Bytes entry;
+    } cases[] = {
+        {"the ELF magic", flipped(good, code + 1)},
+        {"the code, a third in", flipped(good, code + (end - code) / 3, 0x01)},
+        {"the code, half way", flipped(good, code + (end - code) / 2, 0x80)},
+        {"the module's last byte", flipped(good, end - 1)},
+        {"the entry table", flipped(good, 10)},
+        {"the entry count", flipped(good, 8, 0x04)},
+        {"the digest", flipped(good, end + 2)},
+        // Four entries where the module has three: slot 3 would be taken as
+        // the configure entry and called with the configuration block.
+        {"a count beyond the entry array",
+         resealed(good, [](std::span<uint8_t> body) { le::put16(body, 0, 4), le::put16(body, 2 + 4 * 3, 0); })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        documents::reset_registry();
+        register_drivers({c.entry});
+        ASSERT_EQ(documents::drivers().size(), 1u) << "the header still registers";
+        unsetenv("INKM_TEST_DRIVER_RAN");
+        documents::ImageInfo info{};
+        EXPECT_EQ(documents::load_picture_file(info, "T:\\X.TST"), ui::kErrFormatResource);
+        EXPECT_FALSE(documents::driver_loaded(0));
+        EXPECT_EQ(std::getenv("INKM_TEST_DRIVER_RAN"), nullptr) << "the module's constructor ran";
+    }
+    // The probe itself: the undamaged module does run when loaded.
+    documents::reset_registry();
+    register_drivers({good});
+    unsetenv("INKM_TEST_DRIVER_RAN");
+    EXPECT_TRUE(documents::find_driver("T:\\X.TST"));
+    EXPECT_NE(std::getenv("INKM_TEST_DRIVER_RAN"), nullptr);
+}
+
+// Every driver the build packs into INKM.RES, damaged at several places of
+// its code stretch (a flipped bit of the scrambled bytes is a flipped bit of
+// the module), is refused; undamaged, each loads.
+TEST_F(Documents, EveryDriverOfTheBuiltResourceFileIsRefusedWhenDamaged) {
+    auto built = res::open(INKM_RES_PATH);
+    ASSERT_TRUE(built);
+    struct Driver {
+        std::string extension;
+        Bytes entry;
+    };
+    std::vector<Driver> found;
+    ASSERT_TRUE(built->enumerate([&](const res::EntryHeader& e, res::ResourceFile& f, uint16_t) {
+        if (e.type != res::Type("IFMT")) return true;
+        Bytes data(e.size);
+        if (!f.read_data(data)) return false;
+        found.push_back({le::get_text(data, 54, 4).value_or(""), std::move(data)});
+        return true;
+    }));
+    ASSERT_GE(found.size(), 10u) << "the manifest packs ten drivers";
+    for (const auto& d : found) {
+        SCOPED_TRACE(d.extension);
+        const std::string path = "T:\\X." + d.extension;
+        documents::reset_registry();
+        register_drivers({d.entry});
+        EXPECT_TRUE(documents::find_driver(path)) << "the undamaged module loads";
+        const size_t code = documents::kDriverCodeOffset, length = d.entry.size() - documents::kDriverDigestSize - code;
+        for (const size_t at : {code, code + length / 4, code + length / 2, code + length - 1}) {
+            documents::unload_all_drivers();
+            documents::reset_registry();
+            register_drivers({flipped(d.entry, at)});
+            EXPECT_FALSE(documents::find_driver(path)) << "a bit flipped at " << at;
+        }
+    }
 }
 
 TEST(Progress, TheBarShowsTwentyCellsOnlyAtTwentyTwentyFirsts) {

@@ -6,6 +6,7 @@
 #include "platform/dos_files.h"
 #include "platform/heap.h"
 #include "platform/modules.h"
+#include "resources/crc32.h"
 #include "state/config_block.h"
 #include "state/state.h"
 
@@ -62,7 +63,7 @@ std::optional<LoadedModule> load_module(const DriverRecord& r) {
     auto& file = app::state().resource_file;
     if (!file) return std::nullopt;
     const auto entry = file->find_by_number("IFMT", r.resource_number);
-    if (!entry || entry->size < kDriverCodeOffset) return std::nullopt;
+    if (!entry || entry->size < kDriverCodeOffset + kDriverDigestSize) return std::nullopt;
     auto block = take_block(entry->size);
     if (!block) return std::nullopt;
     // The find left the file at the data; taking the block does not move it.
@@ -71,10 +72,19 @@ std::optional<LoadedModule> load_module(const DriverRecord& r) {
     if (!file->read_data(magic) || !le::has_tag(magic, 0, kDriverMagic) || !file->read_data(body)) return std::nullopt;
     scramble(body, scramble_key());
 
+    // Nothing of a damaged module may run: the digest is checked before the
+    // dynamic loader sees the bytes (it would run their constructors), and
+    // the entry count against the module's own entry array, read from its
+    // symbol table, so that no slot points past the array.
+    const size_t digest_at = body.size() - kDriverDigestSize;
+    if (le::get32(body, digest_at) != res::crc32(body.first(digest_at))) return std::nullopt;
+    const std::span<const uint8_t> code = body.subspan(kScrambleStart, digest_at - kScrambleStart);
     const uint16_t count = le::get16(body, 0).value_or(0);
     if (count < 3 || count > kMaxEntries) return std::nullopt;
+    const auto array_size = platform::Module::symbol_size(code, INKM_DRIVER_ENTRIES_SYMBOL);
+    if (!array_size || *array_size / sizeof(InkmEntry) < count) return std::nullopt;
     std::string why;
-    auto module = platform::Module::load(body.subspan(kScrambleStart), why);
+    auto module = platform::Module::load(code, why);
     if (!module) return std::nullopt;
     const auto* entries = static_cast<const InkmEntry*>(module->symbol(INKM_DRIVER_ENTRIES_SYMBOL));
     const auto* info = static_cast<const InkmDriverInfo*>(module->symbol(INKM_DRIVER_INFO_SYMBOL));
@@ -83,7 +93,7 @@ std::optional<LoadedModule> load_module(const DriverRecord& r) {
     std::array<InkmEntry, kMaxEntries> slot{};
     for (uint16_t i = 0; i < count; ++i) {
         const uint16_t index = le::get16(body, kTableOffset + 4u * i).value_or(0xFFFF);
-        if (index >= info->entry_count) return std::nullopt;
+        if (index >= info->entry_count || index >= *array_size / sizeof(InkmEntry)) return std::nullopt;
         slot[i] = entries[index];
         le::put16(body, kTableOffset + 4u * i + 2, 0);  // the segment word: one address space here
     }

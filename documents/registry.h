@@ -10,7 +10,10 @@
 //              entry array), then a segment word the loader overwrites
 //   54   4     extension, three characters and a NUL
 //   58   64    description, NUL-terminated
-//   122  ...   the module (a shared object), scrambled with the 8-byte key
+//   122  ...   the module (a shared object)
+//   end-4  4   CRC-32 of bytes 8 to end-4: the loader refuses a module
+//              whose digest differs
+// Everything from byte 122 on is scrambled with the 8-byte key.
 #pragma once
 
 #include <array>
@@ -30,6 +33,7 @@ inline constexpr int kMaxDrivers = 20;
 inline constexpr std::string_view kDriverMagic = "MORWIFMT";
 inline constexpr size_t kDriverHeaderSize = 114;  // after the magic
 inline constexpr size_t kDriverCodeOffset = 122;  // in the resource
+inline constexpr size_t kDriverDigestSize = 4;    // after the module
 
 // A loaded driver: its three (or more) entries, resolved.
 struct Driver {

@@ -5,6 +5,7 @@
 #include "drivers/sdk/inkm_driver.h"
 #include "platform/bytes.h"
 #include "platform/modules.h"
+#include "resources/crc32.h"
 #include "resources/scramble.h"
 
 namespace mkres {
@@ -14,6 +15,7 @@ constexpr std::string_view kMagic = "MORWIFMT";
 constexpr size_t kTableOffset = 10, kExtensionOffset = 54, kDescriptionOffset = 58, kCodeOffset = 122;
 constexpr size_t kMaxEntries = 11;
 constexpr size_t kDescriptionField = 64;
+constexpr size_t kDigestSize = 4;
 
 }  // namespace
 
@@ -25,13 +27,17 @@ Result<Bytes> pack_driver(std::string_view extension, std::string_view descripti
         return Result<Bytes>::fail(where + ": the description is longer than 63 characters");
     if (entry_count < 3 || entry_count > kMaxEntries)
         return Result<Bytes>::fail(where + ": a driver has 3 to 11 entries, not " + std::to_string(entry_count));
-    Bytes out(kCodeOffset + code.size(), 0);
+    Bytes out(kCodeOffset + code.size() + kDigestSize, 0);
     std::copy(kMagic.begin(), kMagic.end(), out.begin());
     le::put16(out, 8, entry_count);
     for (uint16_t i = 0; i < entry_count; ++i) le::put16(out, kTableOffset + 4u * i, i);  // entry i is slot i
     le::put_text(out, kExtensionOffset, 4, extension);
     le::put_text(out, kDescriptionOffset, kDescriptionField, description);
     std::copy(code.begin(), code.end(), out.begin() + kCodeOffset);
+    // The digest of everything after the magic up to the module's end, so
+    // that a damaged entry table is refused as surely as damaged code.
+    const size_t digest_at = out.size() - kDigestSize;
+    le::put32(out, digest_at, res::crc32(std::span(out).subspan(kMagic.size(), digest_at - kMagic.size())));
     documents::scramble(std::span(out).subspan(kMagic.size()), documents::scramble_key());
     return Result<Bytes>::ok(std::move(out));
 }
@@ -45,6 +51,9 @@ Result<Bytes> encode_driver_module(const Source& src) {
     const auto* info = static_cast<const InkmDriverInfo*>(module->symbol(INKM_DRIVER_INFO_SYMBOL));
     if (!info || !module->symbol(INKM_DRIVER_ENTRIES_SYMBOL) || !info->extension || !info->description)
         return Result<Bytes>::fail(src.name + ": no " INKM_DRIVER_INFO_SYMBOL " and " INKM_DRIVER_ENTRIES_SYMBOL);
+    const auto array_size = platform::Module::symbol_size(src.bytes, INKM_DRIVER_ENTRIES_SYMBOL);
+    if (!array_size || *array_size / sizeof(InkmEntry) < info->entry_count)
+        return Result<Bytes>::fail(src.name + ": " INKM_DRIVER_ENTRIES_SYMBOL " has fewer entries than the module declares");
     return pack_driver(info->extension, info->description, info->entry_count, src.bytes, src.name);
 }
 

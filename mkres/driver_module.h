@@ -8,7 +8,8 @@
 namespace mkres {
 
 // The resource for a module file: magic, entry table, the extension and
-// description the module declares, then the shared object scrambled.
+// description the module declares, the shared object, and the CRC-32 of all
+// of it after the magic; everything after the magic is scrambled.
 Result<Bytes> encode_driver_module(const Source& src);
 
 // The same from the parts (used by the above and by tests).

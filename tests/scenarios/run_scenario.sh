@@ -73,6 +73,10 @@ while IFS= read -r line; do
     esac
 done <"$scenario"
 
+# A sanitizer's report fails the scenario whatever the exit status (ASan's
+# own status, 1, is one a scenario may expect).
+grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' stderr && failed "a sanitizer reported"
+
 if [ $fail != 0 ]; then
     echo "--- stdout"; cat stdout; echo "--- stderr"; cat stderr; echo "--- log"; cat log 2>/dev/null
     exit 1

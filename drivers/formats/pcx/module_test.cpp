@@ -12,14 +12,9 @@ namespace {
 
 using namespace pcx_test;
 
-// A resource entry holds at most 65 535 bytes, 122 of them the driver header.
-constexpr uintmax_t kMaxModuleSize = 65535 - 122;
-
 TEST(PcxModule, FitsInAResource) {
     const uintmax_t size = std::filesystem::file_size(PCX_MODULE_PATH);
-    EXPECT_LT(size, kMaxModuleSize) << PCX_MODULE_PATH;
-    // Well under: room for the codec to grow.
-    EXPECT_LT(size, kMaxModuleSize / 2) << PCX_MODULE_PATH;
+    EXPECT_LT(size, INKM_MODULE_SIZE_LIMIT) << PCX_MODULE_PATH;
 }
 
 TEST(PcxModule, EntriesSaveAndLoadAPicture) {

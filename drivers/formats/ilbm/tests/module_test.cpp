@@ -14,8 +14,6 @@ namespace {
 
 using namespace driver_test;
 
-// A resource entry holds at most 65 535 bytes, 122 of them the driver header.
-constexpr uintmax_t kMaxModuleSize = 65535 - 122;
 // The registry keeps this many characters of a description.
 constexpr size_t kRegistryDescription = 24;
 
@@ -28,7 +26,7 @@ struct ModuleCase {
 class IlbmModule : public testing::TestWithParam<ModuleCase> {};
 
 TEST_P(IlbmModule, IsWellUnderAResourcesSize) {
-    EXPECT_LT(std::filesystem::file_size(GetParam().path), kMaxModuleSize / 2) << GetParam().path;
+    EXPECT_LT(std::filesystem::file_size(GetParam().path), INKM_MODULE_SIZE_LIMIT) << GetParam().path;
 }
 
 TEST_P(IlbmModule, EntriesConfigureSaveAndLoad) {

@@ -14,14 +14,12 @@ namespace {
 
 using namespace driver_test;
 
-// A resource entry holds at most 65 535 bytes, 122 of them the driver header.
-constexpr uintmax_t kMaxModuleSize = 65535 - 122;
 // The registry keeps this many characters of a description.
 constexpr size_t kRegistryDescription = 24;
 
 TEST(MacPaintModule, IsWellUnderAResourcesSize) {
     const uintmax_t size = std::filesystem::file_size(MACPAINT_MODULE_PATH);
-    EXPECT_LT(size, kMaxModuleSize / 2) << MACPAINT_MODULE_PATH;
+    EXPECT_LT(size, INKM_MODULE_SIZE_LIMIT) << MACPAINT_MODULE_PATH;
 }
 
 TEST(MacPaintModule, EntriesConfigureSaveAndLoad) {

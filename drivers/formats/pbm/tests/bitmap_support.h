@@ -197,15 +197,11 @@ inline uint16_t save_picture(const Driver& d, const std::string& path, const Pic
     return d.save_rows(info.data(), path.c_str(), &source, INKM_FLAGS_PICTURE);
 }
 
-// A resource entry holds at most 65 535 bytes, 122 of them the driver header.
-inline constexpr uintmax_t kMaxModuleSize = 65535 - 122;
-
 // Loads the built module as the program does, checks what it exports and
 // saves, reads and loads a small picture through its entry table.
 inline void check_module(const std::string& module_path, const char* extension, const std::string& file_name) {
     const uintmax_t size = std::filesystem::file_size(module_path);
-    // Well under the limit: room for the codec to grow.
-    EXPECT_LT(size, kMaxModuleSize / 2) << module_path;
+    EXPECT_LT(size, INKM_MODULE_SIZE_LIMIT) << module_path;
 
     std::string why;
     auto module = platform::Module::load_file(module_path, why);

@@ -18,8 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PngModule, IsWellUnderAResourcesSize) {
-    // A resource holds at most 65 535 bytes, header included.
-    EXPECT_LT(fs::file_size(INKM_PNG_MODULE), 32768u);
+    EXPECT_LT(fs::file_size(INKM_PNG_MODULE), INKM_MODULE_SIZE_LIMIT);
 }
 
 TEST(PngModule, EntriesSaveAndLoadAPicture) {

@@ -21,8 +21,7 @@ namespace fs = std::filesystem;
 using Rows = std::vector<std::vector<uint8_t>>;
 
 TEST(TiffModule, IsWellUnderAResourcesSize) {
-    // A resource holds at most 65 535 bytes, 122 of them the driver header.
-    EXPECT_LT(fs::file_size(INKM_TIFF_MODULE), (65535u - 122u) / 2);
+    EXPECT_LT(fs::file_size(INKM_TIFF_MODULE), INKM_MODULE_SIZE_LIMIT);
 }
 
 uint16_t compression_of(const std::string& path) {
