@@ -157,6 +157,12 @@ void fill_tool(ui::Point press, uint8_t /*buttons: the pattern decides the colou
 
     // K: the window's pixels; R: the region mask, 0 over the region.
     platform::Display& display = platform::machine().display;
+    const size_t block_bytes = canvas::block_size(window);
+    const auto charge = platform::HeapBlock::allocate(2 * block_bytes);  // K and R on the heap
+    if (!charge) {
+        ui::report_error(ui::kErrAllocatingMemory);
+        return;
+    }
     std::optional<canvas::ImageBlock> k;
     {
         const ui::PointerHidden hidden;

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/heap.h"
 #include "state/state.h"
 #include "state/tables.h"
 #include "ui/messages.h"
@@ -18,6 +19,7 @@ struct FillMenu {
     ui::Menu menu;
     std::array<ui::MenuCell, app::kPatternCount> cells{};
     std::array<std::optional<canvas::ImageBlock>, app::kPatternCount> swatches;
+    std::optional<platform::HeapBlock> charge;  // the swatches' bytes on the heap
 };
 FillMenu g_fill;
 
@@ -52,9 +54,13 @@ void build_fill_menu() {
     m.columns = 4;
     m.rows = 10;
     ui::set_title(m, ui::message(kFillMenuTitle));
+    // Without the heap for them the menu shows its cells empty.
+    g_fill.charge = platform::HeapBlock::allocate(
+        app::kPatternCount * canvas::block_size({0, 0, kSwatchSide - 1, kSwatchSide - 1}));
     for (int k = 0; k < app::kPatternCount; ++k) {
         auto& swatch = g_fill.swatches[static_cast<size_t>(k)];
-        swatch = canvas::ImageBlock::create(kSwatchSide, kSwatchSide);
+        swatch.reset();
+        if (g_fill.charge) swatch = canvas::ImageBlock::create(kSwatchSide, kSwatchSide);
         auto& cell = g_fill.cells[static_cast<size_t>(k)];
         cell = {0, swatch ? &*swatch : nullptr};
         ui::MenuItem item;

@@ -260,13 +260,14 @@ std::vector<bool> read_snapshot(const std::string& path, int& width) {
 }
 
 TEST_F(FillTest, AHeapTooSmallForTheFillReportsAndLeavesThePicture) {
-    // No room for the first 1 024 spans, and room for them but not for more
-    // on a maze that needs more; both with room for the alert's saved
-    // background (3 284 bytes).
+    // Room for the fill's two window blocks (67 x 448 + 4 bytes each) and the
+    // alert's saved background (3 284 bytes), not for the first 1 024 spans;
+    // and room for them but not for more on a maze that needs more.
+    constexpr size_t kBlocks = 2 * (67 * 448 + 4);
     const struct {
         size_t spare;
         bool maze;
-    } cases[] = {{4000, false}, {8192 + 4000, true}};
+    } cases[] = {{kBlocks + 4000, false}, {kBlocks + 8192 + 4000, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "spare heap " << c.spare);
         open_picture(640, 480);
