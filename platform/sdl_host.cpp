@@ -281,10 +281,12 @@ private:
                 text_input(m, ev.text.text);
                 return true;
             case SDL_WINDOWEVENT:
-                // A new size moves the picture; an uncovered window needs drawing again.
+                // A new size moves the picture; an uncovered window needs drawing
+                // again. Not input: the window's own events (it was shown, it
+                // got the focus) must not keep a load at the full frame rate.
                 update_layout();
                 force_present_ = true;
-                return true;
+                return false;
             default:
                 return false;
         }
