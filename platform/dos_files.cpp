@@ -1,13 +1,15 @@
 #include "platform/dos_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -22,8 +24,14 @@ struct Drive {
 // DOS names of one host folder: every host name gets one the first time the
 // folder is looked at, and keeps it for the run.
 struct FolderNames {
-    std::map<std::string, std::string> dos_of_host;
-    std::map<std::string, std::string> host_of_dos;
+    std::unordered_map<std::string, std::string> dos_of_host;
+    std::map<std::string, std::string> host_of_dos;  // listed in this order
+    // Where the search for a free NAME~N goes on, per run of candidates that
+    // share their text before "~", the digit count of N and the extension:
+    // every lower N of the run is taken, and a name once given stays given,
+    // so a folder of many long names costs one step per name, not a restart
+    // at ~1 for each.
+    std::unordered_map<std::string, uint64_t> next_tail;
 };
 
 struct DosState {
@@ -123,7 +131,10 @@ void load() {
     }
 }
 
-std::string alias_for(const std::string& host, const FolderNames& names) {
+// The first NAME~N.EXT not taken in the folder, N counting from 1: the
+// name's upper-case DOS characters without "~" ("_" when none is left), cut
+// to leave room for "~N", and the first three of the extension's.
+std::string alias_for(const std::string& host, FolderNames& names) {
     const size_t dot = host.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? host : host.substr(0, dot);
     const std::string ext = dot == std::string::npos || dot == 0 ? "" : host.substr(dot + 1);
@@ -133,11 +144,20 @@ std::string alias_for(const std::string& host, const FolderNames& names) {
     for (char c : upper(ext))
         if (dos_char(c) && e.size() < 3) e += c;
     if (base.empty()) base = "_";
-    for (int n = 1;; ++n) {
-        const std::string tail = "~" + std::to_string(n);
-        std::string name = base.substr(0, kMaxDosName - tail.size()) + tail;
-        if (!e.empty()) name += "." + e;
-        if (!names.host_of_dos.count(name)) return name;
+    // N from 1 up, run by run: a run is the N of one digit count, whose
+    // names share the stem cut to the same length.
+    uint64_t first = 1;
+    for (size_t digits = 1;; ++digits, first *= 10) {
+        const std::string cut = base.substr(0, kMaxDosName - (digits + 1));
+        uint64_t& n = names.next_tail.try_emplace(cut + "~" + std::to_string(digits) + "." + e, first).first->second;
+        for (; n < first * 10; ++n) {
+            std::string name = cut + "~" + std::to_string(n);
+            if (!e.empty()) name += "." + e;
+            if (!names.host_of_dos.count(name)) {
+                ++n;  // the caller gives it away
+                return name;
+            }
+        }
     }
 }
 
@@ -228,30 +248,25 @@ std::string fcb_form(std::string_view name) {
     return out;
 }
 
-void fill_times(DirEntry& e, const fs::path& p) {
-    std::error_code ec;
-    const auto t = fs::last_write_time(p, ec);
-    if (ec) return;
-    const auto sys = std::chrono::file_clock::to_sys(t);
-    const std::time_t tt = std::chrono::system_clock::to_time_t(sys);
+// The DOS date and time words of a host time.
+void fill_times(DirEntry& e, std::time_t t) {
     std::tm tm{};
-    if (!localtime_r(&tt, &tm)) return;
+    if (!localtime_r(&t, &tm)) return;
     const int year = std::clamp(tm.tm_year + 1900 - 1980, 0, 127);
     e.date = static_cast<uint16_t>((year << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
     e.time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
 
-DirEntry entry_for(const std::string& dos_name, const fs::path& host) {
+// The entry of what a host status read found (a link's status is its
+// target's).
+DirEntry entry_for(const std::string& dos_name, const struct stat& st) {
     DirEntry e;
     e.name = dos_name;
-    std::error_code ec;
-    if (fs::is_directory(host, ec)) {
+    if (S_ISDIR(st.st_mode))
         e.attributes = kAttrDirectory;
-    } else {
-        const auto size = fs::file_size(host, ec);
-        e.size = ec ? 0 : static_cast<uint32_t>(std::min<uintmax_t>(size, UINT32_MAX));
-    }
-    fill_times(e, host);
+    else if (S_ISREG(st.st_mode))
+        e.size = static_cast<uint32_t>(std::min<uintmax_t>(static_cast<uintmax_t>(st.st_size), UINT32_MAX));
+    fill_times(e, st.st_mtime);
     return e;
 }
 
@@ -403,15 +418,13 @@ std::optional<std::vector<DirEntry>> find_files(std::string_view pattern, uint8_
             }
     const FolderNames& names = folder_names(folder);
     for (const auto& [dos, host] : names.host_of_dos) {
-        const fs::path hp = folder / host;
-        // Only files and folders (a link counts as what it leads to): a
-        // FIFO, a device or a socket is no picture and is never listed.
-        const fs::file_status st = fs::status(hp, ec);
-        if (!fs::is_regular_file(st) && !fs::is_directory(st)) continue;  // or gone since it was named
-        DirEntry e = entry_for(dos, hp);
-        if (e.attributes == kAttrDirectory && !dirs) continue;
         if (!wildcard_match(wildcard, dos)) continue;
-        out.push_back(std::move(e));
+        // One status read, a link's being its target's. Only files and
+        // folders are listed: a FIFO, a device or a socket is no picture.
+        struct stat st {};
+        if (::stat((folder / host).c_str(), &st) != 0) continue;  // gone since it was named
+        if (!S_ISREG(st.st_mode) && !(dirs && S_ISDIR(st.st_mode))) continue;
+        out.push_back(entry_for(dos, st));
     }
     return out;
 }
@@ -430,10 +443,10 @@ bool delete_file(std::string_view dos) {
 
 std::optional<DirEntry> file_info(std::string_view dos) {
     const auto h = host_path(dos);
-    std::error_code ec;
-    if (!h || !fs::exists(*h, ec)) return std::nullopt;
+    struct stat st {};
+    if (!h || ::stat(h->c_str(), &st) != 0) return std::nullopt;
     const DosPath p = split_path(dos);
-    return entry_for(upper(p.name + p.extension), *h);
+    return entry_for(upper(p.name + p.extension), st);
 }
 
 std::optional<File> create_file(std::string_view dos) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 namespace {
@@ -112,6 +113,57 @@ TEST_F(DosFiles, LongNamesGetStableAliasesThatMapBack) {
     EXPECT_TRUE(fs::exists(root_ / "Pictures" / "NEW.PCX"));
     // The aliases stay what they were, also with new files around.
     EXPECT_EQ(read("D:\\PICTURES\\MYDREA~1.PCX"), "my dream.pcx");
+}
+
+// Names sharing their first six DOS characters count on past ~9, where the
+// stem is cut to five to leave room for "~10" and so shares those aliases
+// with a shorter stem; a name already taken is skipped, the extension keeps
+// a count of its own, and a name that turns up later takes the next free
+// one. A second run over the same folder gives every name the same alias.
+TEST_F(DosFiles, AliasesCountOnInByteOrderAndAreTheSameInAnotherRun) {
+    const fs::path scans = root_ / "Scans";
+    fs::create_directories(scans);
+    const auto make = [&](const std::string& host) { std::ofstream(scans / host) << host; };
+    struct Alias {
+        std::string dos, host;
+    };
+    std::vector<Alias> want{
+        {"SCAN_~11.PCX", "SCAN_~11.PCX"},  // a DOS name of its own
+        {"SCAN_~1.PCX", "scan_ .pcx"},
+        {"SCAN_2~1.PNG", "scan_2024_0005.png"},
+        {"SCAN_~10.PCX", "scan_2024_0010.pcx"},
+        {"SCAN_~12.PCX", "scan_2024_0011.pcx"},
+        {"SCAN_~13.PCX", "scan_2024_0012.pcx"},
+        {"SCAN_~14.PCX", "scan_2b x.pcx"},
+    };
+    for (int i = 1; i <= 9; ++i)
+        want.push_back({"SCAN_2~" + std::to_string(i) + ".PCX", "scan_2024_000" + std::to_string(i) + ".pcx"});
+    for (const Alias& a : want) make(a.host);
+    fs::create_directories(scans / "a long folder");
+    const auto check = [&](const char* when) {
+        std::map<std::string, const platform::DirEntry*> listed;
+        const auto entries = platform::find_files("D:\\SCANS\\*.*", platform::kAttrDirectory);
+        ASSERT_TRUE(entries) << when;
+        for (const auto& e : *entries) listed[e.name] = &e;
+        EXPECT_EQ(listed.size(), want.size() + 3) << when << ": the aliases, the folder, \".\" and \"..\"";
+        for (const Alias& a : want) {
+            ASSERT_TRUE(listed.count(a.dos)) << when << ": " << a.host << " as " << a.dos;
+            EXPECT_EQ(listed[a.dos]->size, a.host.size()) << when << ": " << a.dos;
+            EXPECT_EQ(read("D:\\SCANS\\" + a.dos), a.host) << when;
+        }
+        ASSERT_TRUE(listed.count("ALONGF~1")) << when;
+        EXPECT_EQ(listed["ALONGF~1"]->attributes, platform::kAttrDirectory);
+    };
+    check("first run");
+    platform::reset_dos_files();
+    check("second run");
+    for (const Alias& a : std::vector<Alias>{{"SCAN_~2.PCX", "Scan_ .pcx"},
+                                             {"SCAN_~15.PCX", "scan_2024_0000.pcx"},
+                                             {"SCAN_~16.PCX", "scan_2024_0013.pcx"}}) {
+        make(a.host);
+        want.push_back(a);
+    }
+    check("with names that turned up later");
 }
 
 TEST_F(DosFiles, HostPathsAreSeenThroughTheClosestDrive) {
