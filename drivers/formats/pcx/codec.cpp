@@ -69,21 +69,6 @@ uint8_t padding_mask(uint16_t width) {
     return static_cast<uint8_t>(used == 0 ? 0 : 0xFF >> used);
 }
 
-// The first count byte in [p, limit), or limit: eight bytes at a step,
-// since dithered pictures are long stretches of literal bytes.
-const uint8_t* find_count(const uint8_t* p, const uint8_t* limit) {
-    constexpr uint64_t kHigh = 0x8080808080808080u;
-    while (limit - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        const uint64_t both = w & (w << 1) & kHigh;  // bits 7 and 6 of a byte set
-        if (both != 0) break;  // the byte loop below finds which
-        p += 8;
-    }
-    while (p < limit && (*p & kRunFlag) != kRunFlag) ++p;
-    return p;
-}
-
 // The file's pixel data from the end of the header on, read in large blocks
 // and walked through a pointer: the decoder's inner loops stay inline.
 class DataReader {
@@ -114,6 +99,18 @@ class DataReader {
     std::vector<uint8_t> buffer_ = std::vector<uint8_t>(size_t{1} << 16);
 };
 
+// `n` bytes of `value` at `o`, `room` bytes being free there: most runs are
+// short, and one eight-byte store (the bytes past the run are overwritten
+// later in the line) costs less than a call.
+inline void fill(uint8_t* o, size_t room, uint8_t value, size_t n) {
+    if (n <= 8 && room >= 8) {
+        const uint64_t word = value * uint64_t{0x0101010101010101u};
+        std::memcpy(o, &word, 8);
+    } else {
+        std::memset(o, value, n);
+    }
+}
+
 // The pixel data run-length decoded line by line. A run that goes past the
 // end of a line carries into the next (some writers let runs cross plane and
 // even line boundaries).
@@ -125,14 +122,14 @@ class LineDecoder {
     bool line(std::span<uint8_t> out) {
         uint8_t* o = out.data();
         uint8_t* const stop = o + out.size();
-        while (o < stop) {
+        for (;;) {
             if (run_left_ > 0) {
                 const size_t n = std::min<size_t>(run_left_, static_cast<size_t>(stop - o));
-                std::memset(o, run_value_, n);
+                fill(o, static_cast<size_t>(stop - o), run_value_, n);
                 o += n;
                 run_left_ = static_cast<uint8_t>(run_left_ - n);
-                continue;
             }
+            if (o == stop) return true;
             if (in_.pos == in_.end && !in_.refill()) return false;
             if (raw_) {
                 const size_t n = std::min(static_cast<size_t>(stop - o), static_cast<size_t>(in_.end - in_.pos));
@@ -141,21 +138,37 @@ class LineDecoder {
                 in_.pos += n;
                 continue;
             }
-            // Literal bytes until a count byte, the line's end or the block's,
-            // copied at once.
-            const uint8_t* const from = in_.pos;
-            const uint8_t* const limit = from + std::min(static_cast<size_t>(stop - o), static_cast<size_t>(in_.end - from));
-            const uint8_t* const p = find_count(from, limit);
-            std::memcpy(o, from, static_cast<size_t>(p - from));
-            o += p - from;
+            // Every byte and run the block holds whole, one at a time: on a
+            // drawing, literal bytes and runs alternate every byte or two.
+            const uint8_t* p = in_.pos;
+            const uint8_t* const end = in_.end;
+            while (o < stop && p < end) {
+                const uint8_t b = *p;
+                if ((b & kRunFlag) != kRunFlag) {
+                    *o++ = b;
+                    ++p;
+                    continue;
+                }
+                if (end - p < 2) break;  // its value opens the next block
+                const uint8_t value = p[1];
+                p += 2;
+                const size_t count = b & kMaxRun, room = static_cast<size_t>(stop - o);
+                const size_t n = std::min(count, room);
+                fill(o, room, value, n);
+                o += n;
+                if (n < count) {
+                    run_left_ = static_cast<uint8_t>(count - n);
+                    run_value_ = value;
+                }
+            }
             in_.pos = p;
-            if (p == limit) continue;
-            const uint8_t count = *in_.pos++;
-            if (in_.pos == in_.end && !in_.refill()) return false;
-            run_left_ = count & kMaxRun;
-            run_value_ = *in_.pos++;
+            if (o < stop && p < end) {
+                const uint8_t count = *in_.pos++;
+                if (!in_.refill()) return false;
+                run_left_ = count & kMaxRun;
+                run_value_ = *in_.pos++;
+            }
         }
-        return true;
     }
 
   private:
@@ -166,28 +179,44 @@ class LineDecoder {
 
 // The length of the pixel data of `h`, found by adding up what each byte or
 // run stands for without decoding it; nothing when the lines end early.
+// A byte or run at a step, read in place in the block: a drawing's data is
+// mostly runs, a byte or two apart, so no wider step pays (runs of white
+// and of grey are two bytes for 63).
 std::optional<uint64_t> data_length(std::FILE* f, const Header& h) {
     const uint64_t wanted = uint64_t{h.height} * h.line_size();
     DataReader in(f);
     uint64_t have = 0;
-    while (have < wanted) {
+    bool value_next = false;  // a run's count ended the last block; its value opens this one
+    while (have < wanted || value_next) {
         if (in.pos == in.end && !in.refill()) return std::nullopt;
+        if (value_next) {
+            ++in.pos;
+            value_next = false;
+            continue;
+        }
         if (h.encoding == 0) {
             const uint64_t n = std::min<uint64_t>(wanted - have, static_cast<uint64_t>(in.end - in.pos));
             have += n;
             in.pos += n;
             continue;
         }
-        const uint8_t* const from = in.pos;
-        const uint8_t* const limit = from + std::min<uint64_t>(wanted - have, static_cast<uint64_t>(in.end - from));
-        const uint8_t* const p = find_count(from, limit);
-        have += static_cast<uint64_t>(p - from);
+        const uint8_t* p = in.pos;
+        const uint8_t* const end = in.end;
+        while (p < end && have < wanted) {
+            const uint8_t b = *p;
+            if ((b & kRunFlag) != kRunFlag) {
+                ++have;
+                ++p;
+            } else {
+                have += b & kMaxRun;
+                p += 2;
+            }
+        }
+        if (p > end) {
+            value_next = true;
+            p = end;
+        }
         in.pos = p;
-        if (p == limit) continue;
-        const uint8_t count = *in.pos++;
-        if (in.pos == in.end && !in.refill()) return std::nullopt;
-        ++in.pos;
-        have += count & kMaxRun;
     }
     return in.consumed();
 }

@@ -1,6 +1,8 @@
 #include "drivers/formats/xbm/codec.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <vector>
@@ -29,22 +31,74 @@ uint8_t padding_mask(uint16_t width) {
     return static_cast<uint8_t>(used == 0 ? 0 : 0xFF >> used);
 }
 
-uint8_t reversed(uint8_t v) {
+constexpr uint8_t reversed(uint8_t v) {
     uint8_t out = 0;
     for (int i = 0; i < 8; ++i, v = static_cast<uint8_t>(v >> 1)) out = static_cast<uint8_t>((out << 1) | (v & 1));
     return out;
 }
 
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_alnum(int c) { return is_alpha(c) || is_digit(c); }
+// An element's byte (least significant bit leftmost, 1 black) as a byte of
+// a row (most significant bit leftmost, 1 white), and back: the same table.
+constexpr std::array<uint8_t, 256> kFlipped = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v) t[v] = static_cast<uint8_t>(~reversed(static_cast<uint8_t>(v)));
+    return t;
+}();
+
+constexpr bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+constexpr bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_alnum(int c) { return is_alpha(c) || is_digit(c); }
+
+// A hexadecimal digit's value, or 16 for any other byte.
+constexpr std::array<uint8_t, 256> kHexValue = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned c = 0; c < 256; ++c)
+        t[c] = is_digit(static_cast<int>(c))  ? static_cast<uint8_t>(c - '0')
+               : c >= 'a' && c <= 'f'         ? static_cast<uint8_t>(c - 'a' + 10)
+               : c >= 'A' && c <= 'F'         ? static_cast<uint8_t>(c - 'A' + 10)
+                                              : uint8_t{16};
+    return t;
+}();
+
+// The file read in large blocks: a picture's array is millions of bytes, and
+// a library call for each of them costs more than the decoding.
+class Reader {
+public:
+    explicit Reader(std::FILE* f) : file_(f) {}
+
+    int get() {
+        if (pos_ == end_ && !fill()) return EOF;
+        return buffer_[pos_++];
+    }
+    // Gives back the byte the last get returned (never EOF).
+    void unget() { --pos_; }
+
+    // The bytes buffered from the current one on (at least one unless the
+    // file has ended), and a step past `n` of them.
+    std::span<const uint8_t> ahead() {
+        if (pos_ == end_) fill();
+        return std::span<const uint8_t>(buffer_).subspan(pos_, end_ - pos_);
+    }
+    void skip(size_t n) { pos_ += n; }
+
+private:
+    bool fill() {
+        pos_ = 0;
+        end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        return end_ > 0;
+    }
+
+    std::FILE* file_;
+    std::vector<uint8_t> buffer_ = std::vector<uint8_t>(size_t{1} << 16);
+    size_t pos_ = 0, end_ = 0;
+};
 
 enum class Kind { End, Ident, Number, Punct, Bad };
 
 struct Token {
     Kind kind = Kind::End;
-    std::string text;  // an identifier or a number
+    std::string_view text;  // an identifier or a number, valid until the next token
     char punct = 0;
 
     bool is(char c) const { return kind == Kind::Punct && punct == c; }
@@ -54,53 +108,57 @@ struct Token {
 // real or a comment the file ends inside.
 class Lexer {
 public:
-    explicit Lexer(std::FILE* f) : file_(f) {}
+    explicit Lexer(Reader& in) : in_(in) {}
 
     Token next() {
-        int c = std::getc(file_);
+        int c = in_.get();
         for (;;) {
-            while (is_space(c)) c = std::getc(file_);
+            while (is_space(c)) c = in_.get();
             if (c != '/') break;
-            const int d = std::getc(file_);
+            const int d = in_.get();
             if (d == '*') {
                 if (!skip_block_comment()) return {Kind::Bad, {}, 0};
             } else if (d == '/') {
-                do c = std::getc(file_);
+                do c = in_.get();
                 while (c != '\n' && c != EOF);
                 continue;
             } else {
-                if (d != EOF) std::ungetc(d, file_);
+                if (d != EOF) in_.unget();
                 return {Kind::Punct, {}, '/'};
             }
-            c = std::getc(file_);
+            c = in_.get();
         }
         if (c == EOF) return {};
         if (is_alnum(c)) {
-            Token t{is_digit(c) ? Kind::Number : Kind::Ident, {}, 0};
-            for (; is_alnum(c); c = std::getc(file_)) {
-                if (t.text.size() == kMaxToken) return {Kind::Bad, {}, 0};
-                t.text.push_back(static_cast<char>(c));
+            const Kind kind = is_digit(c) ? Kind::Number : Kind::Ident;
+            size_t n = 0;
+            for (; is_alnum(c); c = in_.get()) {
+                if (n == text_.size()) return {Kind::Bad, {}, 0};
+                text_[n++] = static_cast<char>(c);
             }
-            if (c != EOF) std::ungetc(c, file_);
-            return t;
+            if (c != EOF) in_.unget();
+            return {kind, std::string_view(text_.data(), n), 0};
         }
         return {Kind::Punct, {}, static_cast<char>(c)};
     }
 
+    Reader& reader() { return in_; }
+
 private:
     bool skip_block_comment() {
         int prev = 0;
-        for (int c = std::getc(file_); c != EOF; prev = c, c = std::getc(file_))
+        for (int c = in_.get(); c != EOF; prev = c, c = in_.get())
             if (prev == '*' && c == '/') return true;
         return false;
     }
 
-    std::FILE* file_;
+    Reader& in_;
+    std::array<char, kMaxToken> text_{};
 };
 
 // A C integer constant (hexadecimal, octal or decimal) no greater than
 // `limit`; false for anything else.
-bool number_value(const std::string& text, uint32_t limit, uint32_t& out) {
+bool number_value(std::string_view text, uint32_t limit, uint32_t& out) {
     unsigned base = 10;
     size_t i = 0;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -112,16 +170,7 @@ bool number_value(const std::string& text, uint32_t limit, uint32_t& out) {
     }
     uint32_t v = 0;
     for (; i < text.size(); ++i) {
-        const char c = text[i];
-        unsigned d = 0;
-        if (is_digit(c))
-            d = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            d = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            d = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return false;
+        const unsigned d = kHexValue[static_cast<uint8_t>(text[i])];
         if (d >= base) return false;
         v = v * base + d;
         if (v > limit) return false;
@@ -130,7 +179,7 @@ bool number_value(const std::string& text, uint32_t limit, uint32_t& out) {
     return true;
 }
 
-bool names(const std::string& name, std::string_view field) {
+bool names(std::string_view name, std::string_view field) {
     if (name == field) return true;
     return name.size() > field.size() && name.ends_with(field) && name[name.size() - field.size() - 1] == '_';
 }
@@ -143,6 +192,7 @@ public:
     uint16_t next(uint16_t& value) {
         if (state_ == State::Closed) return INKM_ERR_BAD_DATA;  // fewer elements than the picture
         if (state_ == State::Ended) return INKM_ERR_READING;
+        if (quick(value)) return INKM_OK;
         const Token t = lexer_.next();
         if (t.kind == Kind::End) return INKM_ERR_READING;
         uint32_t v = 0;
@@ -160,27 +210,37 @@ public:
     }
 
 private:
+    // The common case read straight from the buffer: blanks, "0x" and one to
+    // four hexadecimal digits within the limit, blanks and a comma. Anything
+    // else (a comment, another form, the end of the buffer) is left unread
+    // for the lexer, which reads it the same way.
+    bool quick(uint16_t& value) {
+        const std::span<const uint8_t> b = lexer_.reader().ahead();
+        size_t i = 0;
+        auto at = [&](size_t k) { return k < b.size() ? b[k] : uint8_t{0}; };
+        while (is_space(at(i))) ++i;
+        if (at(i) != '0' || (at(i + 1) | 0x20) != 'x') return false;
+        i += 2;
+        const size_t first = i;
+        uint32_t v = 0;
+        for (unsigned d; i - first < 4 && (d = kHexValue[at(i)]) < 16; ++i) v = v << 4 | d;
+        if (i == first || is_alnum(at(i)) || v > limit_) return false;
+        while (is_space(at(i))) ++i;
+        if (at(i) != ',') return false;
+        lexer_.reader().skip(i + 1);
+        value = static_cast<uint16_t>(v);
+        return true;
+    }
+
     enum class State { Open, Closed, Ended };
     Lexer& lexer_;
     uint32_t limit_;
     State state_ = State::Open;
 };
 
-struct Opened {
-    FilePtr file{nullptr, &std::fclose};
-    Header header;
-};
-
-uint16_t open_xbm(const char* path, Opened& out) {
-    out.file = open_file(path, "rb");
-    if (!out.file) return INKM_ERR_OPENING;
-    return parse_header(out.file.get(), out.header);
-}
-
-}  // namespace
-
-uint16_t parse_header(std::FILE* f, Header& out) {
-    Lexer lexer(f);
+// Reads up to and including the array's '{', leaving the lexer at the first
+// element; INKM_OK or the code that refuses the file.
+uint16_t parse_header(Lexer& lexer, Header& out) {
     uint32_t width = 0, height = 0;
     bool have_width = false, have_height = false, typed = false, x10 = false;
     for (;;) {
@@ -188,10 +248,14 @@ uint16_t parse_header(std::FILE* f, Header& out) {
         if (t.kind == Kind::End) return have_width && have_height ? INKM_ERR_READING : INKM_ERR_BAD_DATA;
         if (t.kind == Kind::Bad) return INKM_ERR_BAD_DATA;
         if (t.is('#')) {
-            const Token directive = lexer.next(), name = lexer.next(), value = lexer.next();
-            if (directive.kind != Kind::Ident || directive.text != "define" || name.kind != Kind::Ident)
-                return INKM_ERR_BAD_DATA;
+            const Token directive = lexer.next();
+            if (directive.kind != Kind::Ident || directive.text != "define") return INKM_ERR_BAD_DATA;
+            // Any name stands before the suffix, also one a digit begins
+            // (X11's own 1x1 and 2x2 bitmaps), which C reads as a number.
+            const Token name = lexer.next();
+            if (name.kind != Kind::Ident && name.kind != Kind::Number) return INKM_ERR_BAD_DATA;
             const bool is_width = names(name.text, "width"), is_height = names(name.text, "height");
+            const Token value = lexer.next();
             if (!is_width && !is_height) continue;  // the hot spot, or anything else
             uint32_t v = 0;
             if (value.kind != Kind::Number || !number_value(value.text, kMaxDimension, v)) return INKM_ERR_BAD_DATA;
@@ -209,6 +273,24 @@ uint16_t parse_header(std::FILE* f, Header& out) {
         }
     }
 }
+
+// An open file with its header read, at the first element.
+struct Opened {
+    FilePtr file{nullptr, &std::fclose};
+    std::unique_ptr<Reader> reader;
+    std::unique_ptr<Lexer> lexer;
+    Header header;
+};
+
+uint16_t open_xbm(const char* path, Opened& out) {
+    out.file = open_file(path, "rb");
+    if (!out.file) return INKM_ERR_OPENING;
+    out.reader = std::make_unique<Reader>(out.file.get());
+    out.lexer = std::make_unique<Lexer>(*out.reader);
+    return parse_header(*out.lexer, out.header);
+}
+
+}  // namespace
 
 std::string c_name(std::string_view path) {
     // The program's save hands over a path to an unnamed file; it tells the
@@ -255,19 +337,19 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
     if (le::get16(r, INKM_INFO_WIDTH) != h.width || le::get16(r, INKM_INFO_HEIGHT) != h.height)
         return INKM_ERR_BAD_DATA;
 
-    Lexer lexer(f.file.get());
-    Elements elements(lexer, h.x10);
+    Elements elements(*f.lexer, h.x10);
     const size_t n = row_bytes(h.width);
     const uint8_t pad = padding_mask(h.width);
     std::vector<uint8_t> row(n);
+    const size_t per_row = h.row_elements();
     for (uint32_t y = 0; y < h.height; ++y) {
         // An element's low byte holds the leftmost of its pixels.
         size_t filled = 0;
-        for (size_t e = 0; e < h.row_elements(); ++e) {
+        for (size_t e = 0; e < per_row; ++e) {
             uint16_t v = 0;
             if (const uint16_t code = elements.next(v)) return code;
-            for (size_t k = 0; k < (h.x10 ? 2u : 1u); ++k, v = static_cast<uint16_t>(v >> 8))
-                if (filled < n) row[filled++] = static_cast<uint8_t>(~reversed(static_cast<uint8_t>(v)));
+            row[filled++] = kFlipped[v & 0xFF];
+            if (h.x10 && filled < n) row[filled++] = kFlipped[v >> 8];
         }
         row[n - 1] |= pad;
         if (sink->put(sink->context, row.data(), static_cast<uint16_t>(y)) == 0) return INKM_ERR_CANCELLED;
@@ -292,31 +374,51 @@ uint16_t save_rows(uint8_t* info, const char* path, const InkmRowSource* source,
         std::remove(path);
         return code;
     };
-    std::string text = "#define " + name + "_width " + std::to_string(width) + "\n#define " + name + "_height " +
-                       std::to_string(height) + "\nstatic unsigned char " + name + "_bits[] = {\n";
+    const std::string head = "#define " + name + "_width " + std::to_string(width) + "\n#define " + name +
+                             "_height " + std::to_string(height) + "\nstatic unsigned char " + name + "_bits[] = {\n";
+    if (std::fwrite(head.data(), 1, head.size(), file.get()) != head.size()) return fail(INKM_ERR_WRITING);
+
+    // Each byte of a row as its element's two hexadecimal digits.
+    static constexpr auto kDigits = [] {
+        constexpr char kHex[] = "0123456789abcdef";
+        std::array<std::array<char, 2>, 256> t{};
+        for (unsigned v = 0; v < 256; ++v) {
+            const uint8_t e = kFlipped[v];
+            t[v] = {kHex[e >> 4], kHex[e & 15]};
+        }
+        return t;
+    }();
+    // Text gathered in a block and written when full: the longest element
+    // with its line's start and end is 11 characters.
+    constexpr size_t kLongest = 11;
+    std::vector<char> block(size_t{1} << 16);
+    size_t used = 0;
+    auto put = [&](std::string_view s) {
+        std::copy(s.begin(), s.end(), block.begin() + static_cast<std::ptrdiff_t>(used));
+        used += s.size();
+    };
     const uint8_t pad = padding_mask(width);
-    static constexpr char kHex[] = "0123456789abcdef";
     size_t written = 0;
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* row = source->get(source->context, static_cast<uint16_t>(y));
         if (!row) return fail(INKM_ERR_BAD_DATA);
         for (size_t i = 0; i < n; ++i, ++written) {
-            uint8_t v = static_cast<uint8_t>(~row[i]);
-            // Bits right of the width are stored 0.
-            if (i == n - 1) v = static_cast<uint8_t>(v & ~pad);
-            v = reversed(v);
-            if (written % kElementsPerLine == 0) text += "   ";
-            text += "0x";
-            text.push_back(kHex[v >> 4]);
-            text.push_back(kHex[v & 15]);
+            if (block.size() - used < kLongest) {
+                if (std::fwrite(block.data(), 1, used, file.get()) != used) return fail(INKM_ERR_WRITING);
+                used = 0;
+            }
+            // Bits right of the width are stored 0 (white in the row).
+            const uint8_t v = i == n - 1 ? static_cast<uint8_t>(row[i] | pad) : row[i];
+            if (written % kElementsPerLine == 0) put("   ");
+            put("0x");
+            put({kDigits[v].data(), 2});
             if (written + 1 == total)
-                text += " };\n";
+                put(" };\n");
             else
-                text += (written + 1) % kElementsPerLine == 0 ? ",\n" : ", ";
+                put((written + 1) % kElementsPerLine == 0 ? ",\n" : ", ");
         }
-        if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) return fail(INKM_ERR_WRITING);
-        text.clear();
     }
+    if (std::fwrite(block.data(), 1, used, file.get()) != used) return fail(INKM_ERR_WRITING);
     if (std::fclose(file.release()) != 0) return fail(INKM_ERR_WRITING);
     return INKM_OK;
 }

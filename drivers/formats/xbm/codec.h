@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -28,10 +27,6 @@ struct Header {
     // Elements of one row.
     size_t row_elements() const { return x10 ? (size_t{width} + 15) / 16 : (size_t{width} + 7) / 8; }
 };
-
-// Reads `file` up to and including the array's '{', leaving it at the first
-// element; INKM_OK or the code that refuses the file.
-uint16_t parse_header(std::FILE* file, Header& out);
 
 // The C name the writer gives a file's arrays and defines: the file's base
 // name up to its first dot, in lower case, with every character that cannot

@@ -45,6 +45,10 @@ const LoadCase kLoadCases[] = {
      kWidth13},
     {"X11NamesWithoutPrefix", "#define width 13\n#define height 3\nstatic char bits[] = {" + std::string(kElements13) + "}",
      kWidth13},
+    // C reads such a name as a number; X11's own 1x1 and 2x2 bitmaps have one.
+    {"X11NameBeginsWithDigit", "#define 2x2_width 13\n#define 2x2_height 3\n#define 2x2_x_hot 0\n"
+                               "static char 2x2_bits[] = {\n   " + std::string(kElements13) + "};\n",
+     kWidth13},
     {"X11ExtraElementsIgnored", x11(std::string(kElements13) + ", 0x00, 0x00"), kWidth13},
     // A file cut after its last element still holds the picture.
     {"X11EndsAfterLastElement", "#define p_width 13\n#define p_height 3\nstatic char p_bits[] = {" +
@@ -207,6 +211,22 @@ TEST(XbmSave, WritesX11Source) {
     std::string elements = m[1];
     elements = std::regex_replace(elements, std::regex("\\s+"), "");
     EXPECT_EQ(elements, "0x01,0x10,0xaa,0x0a,0xff,0x1f");
+}
+
+// A picture from a file whose names begin with a digit saves back under the
+// name the file's own name gives ('_' before the digit), and loads again.
+TEST(XbmSave, DigitNamedFileSavesBack) {
+    TempDir dir;
+    const std::string in = dir.path("1X1.XBM");
+    write_text(in, "#define 1x1_width 1\n#define 1x1_height 2\nstatic char 1x1_bits[] = {\n   0x01, 0x00};\n");
+    const Picture picture{"#", "."};
+    ASSERT_EQ(load_picture(kXbm, in), picture);
+    ASSERT_EQ(save_picture(kXbm, in, picture), INKM_OK);
+    const Bytes b = read_file(in);
+    const std::string text(b.begin(), b.end());
+    EXPECT_TRUE(text.starts_with("#define _1x1_width 1\n#define _1x1_height 2\nstatic unsigned char _1x1_bits[]"))
+        << text;
+    EXPECT_EQ(load_picture(kXbm, in), picture);
 }
 
 TEST(XbmSave, RoundTripsPictures) {
