@@ -29,7 +29,7 @@ while [ $# -gt 0 ]; do
     case $1 in
         --size) W=${2%x*} H=${2#*x}; shift 2 ;;
         --runs) runs=$2; shift 2 ;;
-        --formats) formats=$2; shift 2 ;;
+        --formats) formats=${2//,/ }; shift 2 ;;  # "pcx pbm" or pcx,pbm
         -*) echo "usage: $0 [--size WxH] [--runs N] [--formats LIST] [BUILD_DIR]" >&2; exit 2 ;;
         *) build=$1; shift ;;
     esac
