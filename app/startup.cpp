@@ -162,8 +162,10 @@ int run_program(std::span<const std::string> args) {
     paint_desktop();
 
     if (!res::required_resources_present(walked)) {
-        ui::report_error(ui::kErrDamagedResourceFile);
+        const bool shown = ui::report_error(ui::kErrDamagedResourceFile);
         shut_down_screen();
+        // No heap even for the alert: the message goes to the text screen.
+        if (!shown) print_message(ui::error_message_number(ui::kErrDamagedResourceFile));
         return kExitNoResources;
     }
     s.picture_directory = s.files_directory = with_backslash(platform::current_directory());

@@ -30,18 +30,19 @@ bool open_box(Dialog& d, IconButton& picture, PushButton& ok, PushButton* cancel
 
 }  // namespace
 
-void alert(std::string_view text) {
+bool alert(std::string_view text) {
     Dialog d;
     IconButton picture;
     PushButton ok;
     StaticText t1, t2;
-    if (!open_box(d, picture, ok, nullptr, text, {}, t1, t2)) return;
+    if (!open_box(d, picture, ok, nullptr, text, {}, t1, t2)) return false;
     run_dialog(d, [&](uint16_t flags, Point p) {
         if (!(flags & kHitPushButton)) return Step::Beep;
         PushButton* b = find_push_button(d, p);
         press_button(b);
         return b == &ok ? Step::Close : Step::Continue;
     });
+    return true;
 }
 
 bool confirm(std::string_view line1, std::string_view line2) {
@@ -62,6 +63,6 @@ bool confirm(std::string_view line1, std::string_view line2) {
     return result;
 }
 
-void report_error(uint16_t code) { alert(message(error_message_number(code))); }
+bool report_error(uint16_t code) { return alert(message(error_message_number(code))); }
 
 }  // namespace ui

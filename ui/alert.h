@@ -12,14 +12,14 @@ namespace ui {
 inline constexpr int kAlertLeft = 48, kAlertTop = 70, kAlertRight = 350, kAlertBottom = 145;
 
 // Shows `text` until "Ok" is pressed or Enter typed. Only beeps when the box
-// cannot be opened.
-void alert(std::string_view text);
+// cannot be opened; false then.
+bool alert(std::string_view text);
 
 // True for "Ok" (or Enter), false for "Cancel" (or Esc) and when the box
 // cannot be opened.
 bool confirm(std::string_view line1, std::string_view line2);
 
 // The alert with the message of `code`.
-void report_error(uint16_t code);
+bool report_error(uint16_t code);
 
 }  // namespace ui

@@ -56,7 +56,8 @@ for kb in 0 1 2 4 8 16 24 32 48 64 96 128 192 256 320 384 448 512 768 1024 4096;
     fi
     printf '%6s  %6s  %-40s %s\n' "$kb" "$status" "${said:--}" "$save"
     case "$status" in
-        1|3) ;;
+        1) [ -n "$said" ] || { echo "FAIL: $kb KB: the program ended without a word"; fail=1; } ;;
+        3) ;;
         *) echo "FAIL: $kb KB: exit status $status"; sed -n 1,20p stderr; fail=1 ;;
     esac
     [ "$save" = DAMAGED ] && { echo "FAIL: $kb KB: the saved picture is not the one drawn"; fail=1; }
