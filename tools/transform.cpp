@@ -100,6 +100,17 @@ void filter_command(canvas::ImageBlock (*filter)(const canvas::ImageBlock&)) {
     ui::arrow_pointer();
 }
 
+// The frame of the two flips: in place, shown without the Ctrl variant.
+void flip_command(void (*flip)(canvas::ImageBlock&)) {
+    ui::busy_pointer();
+    Selection& s = selection();
+    if (s.image) {
+        flip(*s.image);
+        if (s.active) selection_redraw(false);
+    }
+    ui::arrow_pointer();
+}
+
 canvas::ImageBlock smudge_with_machine(const canvas::ImageBlock& b) { return imageops::smudge(b, platform::random_next); }
 
 uint16_t factor_chars(uint16_t key) { return (key >= '0' && key <= '9') || key == '.' ? key : 0; }
@@ -209,25 +220,8 @@ void invert_command(int) {
     selection_redraw(false);
 }
 
-void flip_vertical_command(int) {
-    ui::busy_pointer();
-    Selection& s = selection();
-    if (s.image) {
-        imageops::flip_vertical(*s.image);
-        if (s.active) selection_redraw(false);
-    }
-    ui::arrow_pointer();
-}
-
-void flip_horizontal_command(int) {
-    ui::busy_pointer();
-    Selection& s = selection();
-    if (s.image) {
-        imageops::flip_horizontal(*s.image);
-        if (s.active) selection_redraw(false);
-    }
-    ui::arrow_pointer();
-}
+void flip_vertical_command(int) { flip_command(imageops::flip_vertical); }
+void flip_horizontal_command(int) { flip_command(imageops::flip_horizontal); }
 
 void rotate_command(int item) {
     const int degrees = item == kRotate90Item ? 90 : item == kRotate180Item ? 180 : item == kRotate270Item ? 270 : 0;
