@@ -35,11 +35,10 @@ wait 1000
 SCRIPT
 # The picture the session draws: a 640 x 480 page with the box's outline at
 # picture (112, 84)-(212, 134).
-pbmmake -white 640 480 >want.pbm
 pbmmake -black 101 51 | pnmpad -white -left 112 -top 84 -right 427 -bottom 345 >outline.pbm
 pbmmake -white 99 49 | pnmpad -black -left 113 -top 85 -right 428 -bottom 346 >inner.pbm
 # outline.pbm: black over the box; inner.pbm: white inside it: together the outline.
-pamarith -maximum outline.pbm inner.pbm >want.pbm 2>/dev/null || cp outline.pbm want.pbm
+pamarith -maximum outline.pbm inner.pbm >want.pbm || { echo "FAIL: cannot make the expected picture"; exit 1; }
 
 fail=0
 printf '%6s  %6s  %-40s %s\n' KB status said save
