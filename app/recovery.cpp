@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
-#include <vector>
 
+#include "platform/files.h"
 #include "platform/state_folder.h"
 #include "resources/image_memory.h"
 #include "state/state.h"
@@ -24,20 +23,6 @@ std::string copy_name(const AppState& s) {
     return (s.document_name.empty() ? std::string("UNTITLED") : s.document_name) + "-" + stamp + ".pbm";
 }
 
-// The picture's rows as a raw PBM (1 = black, the complement of ours).
-bool write_pbm(const std::filesystem::path& path, const AppState& s) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << "P4\n" << s.picture_width << ' ' << s.picture_height << '\n';
-    std::vector<char> row(s.row_length());
-    for (int r = 0; r < s.picture_height; ++r) {
-        const uint8_t* src = res::fetch_row(r);
-        for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<char>(src ? ~src[i] : 0);
-        out.write(row.data(), static_cast<std::streamsize>(row.size()));
-    }
-    out.flush();
-    return static_cast<bool>(out);
-}
 
 }  // namespace
 
@@ -55,7 +40,8 @@ void keep_recovery_copy(int signal) {
         return;
     }
     const std::filesystem::path path = std::filesystem::path(*folder) / copy_name(s);
-    if (!write_pbm(path, s)) {
+    if (!platform::write_pbm(path.string(), s.picture_width, s.picture_height,
+                             [](int r) -> const uint8_t* { return res::fetch_row(r); })) {
         std::fprintf(stderr, "Inkwellington: ended by signal %d; the changed picture could not be written to %s\n",
                      signal, path.c_str());
         return;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -215,6 +216,20 @@ bool FileReplacement::commit() {
     if (::renameat(dir, temp_name_.c_str(), dir, name_.c_str()) != 0) return false;
     temp_name_.clear();
     return ::fsync(dir) == 0;
+}
+
+bool write_pbm(const std::string& host_path, int width, int height,
+               const std::function<const uint8_t*(int y)>& row) {
+    std::FILE* f = std::fopen(host_path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fprintf(f, "P4\n%d %d\n", width, height) > 0;
+    std::vector<uint8_t> out(static_cast<size_t>((width + 7) / 8));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = row(y);
+        for (size_t i = 0; i < out.size(); ++i) out[i] = src ? static_cast<uint8_t>(~src[i]) : 0;
+        ok = ok && std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    }
+    return std::fclose(f) == 0 && ok;
 }
 
 std::optional<std::vector<uint8_t>> read_whole_file(const std::string& host_path) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -86,6 +87,13 @@ private:
     bool replaces_ = false;  // the target existed: its mode and owner pass on
     unsigned mode_ = 0, uid_ = 0, gid_ = 0;
 };
+
+// Writes rows of the program's pixel convention (1 = white, the leftmost
+// pixel in the top bit) as a raw PBM (P4, where 1 is black). `row(y)` gives
+// the (width + 7) / 8 bytes of row y, or null for a row that cannot be had,
+// which is written white.
+bool write_pbm(const std::string& host_path, int width, int height,
+               const std::function<const uint8_t*(int y)>& row);
 
 // The whole of a host file, or nothing when it cannot be read.
 std::optional<std::vector<uint8_t>> read_whole_file(const std::string& host_path);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/files.h"
 #include "platform/keys.h"
 
 namespace platform {
@@ -187,17 +188,7 @@ bool parse_script(std::string_view text, std::vector<ScriptAction>& out, std::st
 }
 
 bool write_pbm(const Display& d, const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fprintf(f, "P4\n%d %d\n", d.width, d.height);
-    std::vector<uint8_t> row(static_cast<size_t>((d.width + 7) / 8));
-    bool ok = true;
-    for (int y = 0; y < d.height; ++y) {
-        // Display bit 1 is white; PBM's 1 is black.
-        for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(~d.row(y)[i]);
-        ok = ok && std::fwrite(row.data(), 1, row.size(), f) == row.size();
-    }
-    return std::fclose(f) == 0 && ok;
+    return write_pbm(path, d.width, d.height, [&d](int y) { return d.row(y); });
 }
 
 ScriptHost::ScriptHost(std::string log_path) : log_path_(std::move(log_path)) {
