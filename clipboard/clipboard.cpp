@@ -6,6 +6,7 @@
 
 #include "documents/registry.h"
 #include "documents/transfer.h"
+#include "imageops/transforms.h"
 #include "platform/bytes.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
@@ -297,8 +298,11 @@ uint16_t export_file() {
 }
 
 void clipboard_window_command(int) {
-    // The preview lives as long as the window.
-    std::optional<canvas::ImageBlock> preview = canvas::ImageBlock::create(kPreviewSide, kPreviewSide, 0xFF);
+    // The preview lives as long as the window; each refresh makes the next
+    // one beside it, so the heap holds two.
+    const auto charge = platform::HeapBlock::allocate(2 * imageops::block_bytes(kPreviewSide, kPreviewSide));
+    std::optional<canvas::ImageBlock> preview =
+        charge ? canvas::ImageBlock::create(kPreviewSide, kPreviewSide, 0xFF) : std::nullopt;
     if (!preview) {
         ui::report_error(ui::kErrAllocatingMemory);
         return;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "imageops/transforms.h"
 #include "platform/bytes.h"
 #include "platform/heap.h"
 #include "resources/image_memory.h"
@@ -88,6 +89,20 @@ canvas::ImageBlock fit_window(canvas::ImageBlock block) {
         std::copy_n(from.begin(), fitted->stride(), fitted->row(r).begin());
     }
     return *fitted;
+}
+
+// A stroke's brush block with the heap's share of it (and of `copies` - 1
+// more blocks of its size the stroke works with); nothing when the heap
+// cannot give that, which the caller reports.
+struct StrokeBrush {
+    canvas::ImageBlock block;
+    platform::HeapBlock charge;
+};
+std::optional<StrokeBrush> stroke_brush(std::span<const uint8_t, app::kBrushRecordBytes> record, size_t copies = 1) {
+    canvas::ImageBlock block = fit_window(brush_block(record));
+    auto charge = platform::HeapBlock::allocate(copies * imageops::block_bytes(block.width(), block.height()));
+    if (!charge) return std::nullopt;
+    return StrokeBrush{std::move(block), std::move(*charge)};
 }
 
 // Where a brush's top-left corner may go so that all of it lies in the window.
@@ -189,7 +204,12 @@ void brush_tool(ui::Point press, uint8_t buttons) {
     view::write_back_if_dirty();
     platform::Display& d = platform::machine().display;
     const bool black = (buttons & ui::kLeftButton) != 0;
-    canvas::ImageBlock brush = fit_window(brush_block(current_brush_record()));
+    std::optional<StrokeBrush> stroke = stroke_brush(current_brush_record());
+    if (!stroke) {
+        ui::report_error(ui::kErrAllocatingMemory);
+        return;
+    }
+    canvas::ImageBlock& brush = stroke->block;
     // Left: brush pixels 0, ANDed in (black); right: brush pixels 1, ORed in (white).
     if (black) canvas::invert_block(brush);
     const canvas::RasterOp op = black ? canvas::RasterOp::And : canvas::RasterOp::Or;
@@ -297,15 +317,17 @@ void restore_brush_tool(ui::Point press, uint8_t buttons) {
     // No write-back: image memory must keep the picture from before the last action.
     platform::Display& d = platform::machine().display;
     const auto record = current_brush_record();
-    canvas::ImageBlock brush = fit_window(brush_block(record));
-    canvas::invert_block(brush);  // brush pixels 0
+    // The brush and its mask copy.
+    std::optional<StrokeBrush> stroke = stroke_brush(record, 2);
     // The work block's share of the program heap.
-    auto reserve = platform::HeapBlock::allocate(kRestoreWorkBytes);
-    auto work = canvas::ImageBlock::create(brush.width(), brush.height());
-    if (!reserve || !work) {
+    auto reserve = stroke ? platform::HeapBlock::allocate(kRestoreWorkBytes) : std::nullopt;
+    auto work = reserve ? canvas::ImageBlock::create(stroke->block.width(), stroke->block.height()) : std::nullopt;
+    if (!work) {
         ui::report_error(ui::kErrAllocatingMemory);
         return;
     }
+    canvas::ImageBlock& brush = stroke->block;
+    canvas::invert_block(brush);  // brush pixels 0
     auto mask = brush;
     std::array<bool, kMaxBrushSide> missing{};
     const auto restore_at = [&](ui::Point a) {

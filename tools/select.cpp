@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imageops/transforms.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "state/state.h"
@@ -206,6 +207,11 @@ std::optional<canvas::ImageBlock> lasso_mask(std::span<const ui::Point> outline)
     if (outline.empty()) return std::nullopt;
     const canvas::Rect box = bounding_box(outline);
     const int w = box.x2 - box.x1 + 1, h = box.y2 - box.y1 + 1;
+    // The outline bitmap and the mask are the heap's while the mask is made;
+    // the selection takes over the mask's share when it is made.
+    const auto charge =
+        platform::HeapBlock::allocate(imageops::block_bytes(w + 2, h + 2) + imageops::block_bytes(w, h));
+    if (!charge) return std::nullopt;
     // A free margin all round, so that the corner lies outside the outline
     // and the fill reaches every outside pixel.
     std::optional<canvas::ImageBlock> bitmap = canvas::ImageBlock::create(w + 2, h + 2, 0x00);
@@ -282,7 +288,8 @@ void lasso_tool(ui::Point press, uint8_t /*buttons*/) {
         ui::report_error(ui::kErrAllocatingMemory);
         return;
     }
-    PointList points(std::move(*block));
+    std::optional<PointList> list(std::in_place, std::move(*block));
+    PointList& points = *list;
     points.push(p);
 
     ui::Point raw;
@@ -306,6 +313,7 @@ void lasso_tool(ui::Point press, uint8_t /*buttons*/) {
 
     std::vector<ui::Point> outline(points.size());
     for (size_t i = 0; i < points.size(); ++i) outline[i] = points[i];
+    list.reset();  // its share of the heap goes back before the mask work takes its own
     const canvas::Rect box = bounding_box(outline);
     if (!non_degenerate(box)) return;
     // Refused before the mask work: a box no block can hold needs no outline.

@@ -365,3 +365,18 @@ TEST_F(SelectTest, TheLassoTakesAllItsPointsWhileTheHeapIsLarge) {
 }
 
 }  // namespace
+
+TEST_F(SelectTest, TheLassoMaskWorkIsTheHeapsAndGivenBack) {
+    open_picture();
+    const std::vector<ui::Point> outline = {pt(160, 100), pt(240, 100), pt(240, 140), pt(160, 100)};
+    platform::HeapBudget& heap = platform::machine().heap;
+    const size_t taken = heap.taken();
+    // The 83 x 43 outline bitmap (a pixel of margin all round) and the 81 x 41 mask:
+    // 11 x 43 + 4 and 11 x 41 + 4 bytes.
+    heap.set_size(taken + (11 * 43 + 4) + (11 * 41 + 4) - 1);
+    EXPECT_FALSE(tools::lasso_mask(outline)) << "a mask made with heap the budget does not have";
+    EXPECT_EQ(heap.taken(), taken);
+    heap.set_size(taken + 64 * 1024);
+    EXPECT_TRUE(tools::lasso_mask(outline));
+    EXPECT_EQ(heap.taken(), taken) << "the work's share comes back when the mask is made";
+}
