@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/sdl_frame.h"
 
 namespace platform {
 
@@ -422,10 +423,7 @@ private:
         out_w_ = out_w;
         out_h_ = out_h;
         dst_ = fit_display(out_w_, out_h_, disp_w_, disp_h_);
-        // Nearest neighbour: the display column each window column shows.
-        columns_.resize(static_cast<size_t>(dst_.w));
-        for (int x = 0; x < dst_.w; ++x)
-            columns_[static_cast<size_t>(x)] = static_cast<int>(int64_t{x} * disp_w_ / dst_.w);
+        scaler_.set_place(dst_, disp_w_);
     }
 
     // Shows the display with the pointer when the frame changed (or the
@@ -460,7 +458,7 @@ private:
         const uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
         const uint32_t white = SDL_MapRGB(surface->format, 255, 255, 255);
         if (force_present_) SDL_FillRect(surface, nullptr, black);
-        draw_rows(frame, surface, y0, y1, black, white);
+        scaler_.draw_rows(frame, surface, y0, y1, black, white);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         if (force_present_) {
             SDL_UpdateWindowSurface(window_);
@@ -471,39 +469,6 @@ private:
         shown_ = std::move(frame.mem);
         force_present_ = false;
         return true;
-    }
-
-    // Window rows [y0, y1) of the picture, scaled from `frame`.
-    void draw_rows(const Display& frame, SDL_Surface* surface, int y0, int y1, uint32_t black,
-                   uint32_t white) {
-        const int bytes = surface->format->BytesPerPixel;
-        row_.resize(static_cast<size_t>(dst_.w));
-        int drawn = -1;
-        for (int y = y0; y < y1; ++y) {
-            const int sy = static_cast<int>(int64_t{y - dst_.y} * frame.height / dst_.h);
-            if (sy != drawn) {
-                // A display row scaled once; the window rows it covers copy it.
-                const uint8_t* src = frame.row(sy);
-                for (size_t x = 0; x < row_.size(); ++x) {
-                    const int c = columns_[x];
-                    row_[x] = (src[c >> 3] & (0x80 >> (c & 7))) ? white : black;
-                }
-                drawn = sy;
-            }
-            uint8_t* out = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch +
-                           static_cast<size_t>(dst_.x) * bytes;
-            if (bytes == 4) {
-                std::memcpy(out, row_.data(), row_.size() * 4);
-            } else {
-                // Narrower pixels: the low bytes of each mapped value, in memory order.
-                for (size_t x = 0; x < row_.size(); ++x) {
-                    const uint32_t v = row_[x];
-                    std::memcpy(out + x * bytes, reinterpret_cast<const uint8_t*>(&v) +
-                                                     (SDL_BYTEORDER == SDL_BIG_ENDIAN ? 4 - bytes : 0),
-                                static_cast<size_t>(bytes));
-                }
-            }
-        }
     }
 
     void play_square(uint32_t hz, uint32_t ms) {
@@ -536,8 +501,7 @@ private:
     SDL_Rect dst_{0, 0, 1, 1};
     FullScreen full_screen_ = FullScreen::Off;
     SDL_Rect windowed_{};
-    std::vector<int> columns_;
-    std::vector<uint32_t> row_;
+    FrameScaler scaler_;
     // What the window shows: the display memory with the pointer composited.
     std::vector<uint8_t> shown_;
     Clock::time_point last_check_{};
