@@ -155,14 +155,21 @@ public:
             return;
         }
         quiet_program_ += gap;
-        if (!idle_ && now - quiet_since_ >= kQuietSpan && quiet_program_ < kWaitingShare * quiet_host_) {
-            // Work shown at the slower pace may have left a frame unshown.
-            if (present_if_due(m, now, 0)) {
-                left_ = Clock::now();
-                start_quiet_span(left_);
-                return;
+        if (!idle_ && now - quiet_since_ >= kQuietSpan) {
+            if (quiet_program_ < kWaitingShare * quiet_host_) {
+                // Work shown at the slower pace may have left a frame unshown.
+                if (present_if_due(m, now, 0)) {
+                    left_ = Clock::now();
+                    start_quiet_span(left_);
+                    return;
+                }
+                idle_ = true;
+            } else {
+                // A span of work (a picture's rows, each with its poll): the
+                // next span is judged on its own, so the wait that follows the
+                // work is seen within a span, not once it outweighs the work.
+                start_quiet_span(now);
             }
-            idle_ = true;
         }
         if (idle_) wait_for_input(kIdleWaitMs);
         left_ = Clock::now();
