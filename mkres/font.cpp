@@ -109,6 +109,11 @@ Result<Glyph> render(FT_Face face, char32_t code_point, const std::string& where
     return Result<Glyph>::ok(std::move(g));
 }
 
+// Box-drawing, block and shade characters are drawn to join their
+// neighbours: ink past their advance is overlap with the next cell, cut so
+// that they keep the face's cell width.
+bool tiles(char32_t cp) { return cp >= 0x2500 && cp <= 0x259F; }
+
 std::string hex(uint32_t v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(v));
@@ -172,9 +177,14 @@ Result<Bytes> rasterise_font(std::span<const uint8_t> file, std::string_view fil
         const Glyph& g = glyphs[code];
         positions[code] = static_cast<int>(bits);
         if (!g.present) continue;
-        widths[code] = std::max(g.advance, g.width);
-        // The ink's first column: where the face puts it, moved inside the box.
-        columns[code] = std::clamp(g.left, 0, widths[code] - g.width);
+        if (tiles(cp437_unicode(static_cast<uint8_t>(code)))) {
+            widths[code] = std::max(g.advance, 0);
+            columns[code] = g.left;
+        } else {
+            // The ink's first column: where the face puts it, moved inside the box.
+            widths[code] = std::max(g.advance, g.width);
+            columns[code] = std::clamp(g.left, 0, widths[code] - g.width);
+        }
         if (widths[code] > 255)
             return fail(at_size + "character " + hex(code) + " is " + std::to_string(widths[code]) +
                         " pixels wide, a glyph is at most 255");
@@ -209,8 +219,10 @@ Result<Bytes> rasterise_font(std::span<const uint8_t> file, std::string_view fil
         for (int y = 0; y < g.rows; ++y) {
             const size_t row = kFontHeaderSize + size_t(ascent - g.top + y) * bytes_per_row;
             for (int x = 0; x < g.width; ++x) {
-                if (!g.ink[size_t(y) * size_t(g.width) + size_t(x)]) continue;
-                const size_t bit = size_t(positions[code] + columns[code] + x);
+                const int column = columns[code] + x;
+                if (!g.ink[size_t(y) * size_t(g.width) + size_t(x)] || column < 0 || column >= widths[code])
+                    continue;
+                const size_t bit = size_t(positions[code] + column);
                 out[row + bit / 8] |= static_cast<uint8_t>(0x80u >> (bit % 8));
             }
         }

@@ -19,7 +19,10 @@
 //   - A glyph's width is its hinted advance, so text sets as the face does,
 //     and the spacing field is 0. Ink that sticks out of the advance box (the
 //     hook of a j, the arm of an f) is moved inside it; ink wider than the
-//     advance widens the glyph to the ink. No ink is ever cut off.
+//     advance widens the glyph to the ink, so no letter loses ink. Box-drawing,
+//     block and shade characters (U+2500-U+259F) are the exception: they
+//     join their neighbours, so they keep the advance and their ink is cut
+//     at its edges.
 //   - Every glyph sits on one baseline: the strip's top row is the face's
 //     ascent above it and its bottom row the descent below it (from the size
 //     metrics), both grown when some glyph's ink reaches further.

@@ -119,6 +119,7 @@ public:
         bool covered = false;  // the face maps the character
         bool draws = false;    // its outline has a contour
         int advance = 0;
+        int left = 0;                              // bitmap's first column from the pen
         int top = 0;                               // bitmap top above the baseline
         std::vector<std::vector<bool>> bitmap;     // rows of the 1-bit rendering
     };
@@ -134,6 +135,7 @@ public:
         // The renderer writes its rows top down; anything else fails the width check.
         if (bm.pitch < 0) return g;
         g.advance = static_cast<int>((face_->glyph->advance.x + 32) / 64);
+        g.left = face_->glyph->bitmap_left;
         g.top = face_->glyph->bitmap_top;
         for (unsigned y = 0; y < bm.rows; ++y) {
             const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
@@ -233,12 +235,17 @@ TEST(FontResources, HelloIsAsWideAsTheFaceSetsIt) {
     }
 }
 
+// Box-drawing, block and shade characters join their neighbours: they keep
+// the advance, and ink past it is cut.
+bool tiles(char32_t cp) { return cp >= 0x2500 && cp <= 0x259F; }
+
 // Every glyph is FreeType's 1-bit rendering of its character: the same ink
 // (cut to its bounding box, so where it sits in the glyph's columns does not
 // matter), on the one baseline of the font, in a glyph as wide as the
-// advance or as the ink when that is wider. A character the face draws but
-// the 1-bit rendering leaves blank still has ink; one the face lacks has
-// width 0; one that draws nothing (the no-break space) may stay blank.
+// advance or as the ink when that is wider; a tile as wide as the advance,
+// with the ink inside it. A character the face draws but the 1-bit rendering
+// leaves blank still has ink; one the face lacks has width 0; one that draws
+// nothing (the no-break space) may stay blank.
 TEST(FontResources, EveryGlyphIsTheFacesOwn) {
     for (const Family& fam : kFamilies) {
         for (int size : kSizes) {
@@ -252,13 +259,20 @@ TEST(FontResources, EveryGlyphIsTheFacesOwn) {
                 const std::string at = where + " code " + std::to_string(code);
                 const char32_t cp = cp437(code);
                 ASSERT_NE(cp, 0u) << at;
-                const Face::Glyph g = face.glyph(cp);
+                Face::Glyph g = face.glyph(cp);
                 if (!g.covered) {
                     EXPECT_EQ(f->width(code), 0) << at;
                     continue;
                 }
                 const int bitmap_width = g.bitmap.empty() ? 0 : int(g.bitmap[0].size());
-                EXPECT_EQ(f->width(code), std::max(g.advance, bitmap_width)) << at;
+                if (tiles(cp)) {
+                    EXPECT_EQ(f->width(code), g.advance) << at;
+                    for (auto& row : g.bitmap)
+                        for (int x = 0; x < bitmap_width; ++x)
+                            if (g.left + x < 0 || g.left + x >= g.advance) row[x] = false;
+                } else {
+                    EXPECT_EQ(f->width(code), std::max(g.advance, bitmap_width)) << at;
+                }
                 const Inked want = crop(g.bitmap);
                 const Inked got = crop(strip_glyph(*f, code));
                 if (want.count == 0) {
