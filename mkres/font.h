@@ -8,8 +8,8 @@
 // the top bit.
 //
 // How an outline becomes a strip:
-//   - 72 dpi, so the point size is the pixel size of the em: a 12-point face
-//     is 12 pixels from baseline to baseline before the face's own leading.
+//   - 72 dpi, so the point size is the em in pixels: a 12-point face has a
+//     12-pixel em (DejaVu's ascent and descent then make 15 rows).
 //   - FreeType's 1-bit rasteriser with hinting (the monochrome target); the
 //     rows of a glyph bitmap are read by its pitch. A glyph it leaves blank
 //     although its outline draws something is taken from a grey rendering.

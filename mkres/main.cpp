@@ -85,18 +85,18 @@ int build(const std::string& manifest_path, const std::string& out_path, const s
         mkres::Bytes data;
     };
     std::vector<Built> built;
-    std::vector<fs::path> unreadable;
+    std::vector<size_t> failed_lines;
     for (const auto& e : m.entries) {
         const std::string where = manifest_path + ":" + std::to_string(e.line) + ": ";
         const fs::path path = base / substitute(e.source, defines);
-        // A line that makes several entries names its file once in the errors.
-        if (std::find(unreadable.begin(), unreadable.end(), path) != unreadable.end()) continue;
+        // A line that makes several entries says what is wrong with it once.
+        if (std::find(failed_lines.begin(), failed_lines.end(), e.line) != failed_lines.end()) continue;
         auto bytes = platform::read_whole_file(path.string());
         if (!bytes) {
             std::error_code ec;
             const bool exists = fs::exists(path, ec);
             errors.push_back(where + "cannot read " + path.string() + (exists ? "" : ": no such file"));
-            unreadable.push_back(path);
+            failed_lines.push_back(e.line);
             continue;
         }
         auto data = e.kind->encode({path.string(), path, std::move(*bytes), e.options});
@@ -104,6 +104,7 @@ int build(const std::string& manifest_path, const std::string& out_path, const s
             errors.push_back(data.error + "\n  (" + std::string(e.type.view()) + " " +
                              std::to_string(e.number) + " at " + where.substr(0, where.size() - 2) +
                              ")");
+            failed_lines.push_back(e.line);
             continue;
         }
         if (data.value->size() > res::kMaxEntrySize) {

@@ -75,11 +75,12 @@ pamfile "$work/font.pbm" | grep -q "PBM raw, $((bytes * 8)) by $rows" || fail "F
 
 # A font file that is missing or not a font: the build says which, once.
 printf 'FONT 0 font "%s/no-such-font.ttf" family=0 name="Gone"\n' "$work" >"$work/gone.manifest"
-printf 'FONT 0 font "%s/junk" family=0 name="Junk" sizes=12\n' "$work" >"$work/junk.manifest"
+printf 'FONT 0 font "%s/junk" family=0 name="Junk"\n' "$work" >"$work/junk.manifest"
 if "$mkres" build "$work/gone.manifest" "$work/out.res" 2>"$work/err"; then fail "built without its font"; fi
 grep -q "gone.manifest:1: cannot read $work/no-such-font.ttf: no such file" "$work/err" || fail "no message for a missing font"
 [ "$(grep -c no-such-font "$work/err")" -eq 1 ] || fail "the missing font is not named exactly once"
 if "$mkres" build "$work/junk.manifest" "$work/out.res" 2>"$work/err"; then fail "built from junk"; fi
 grep -q "$work/junk: not a font file FreeType can read" "$work/err" || fail "no message for a junk font"
+[ "$(grep -c "not a font file" "$work/err")" -eq 1 ] || fail "the junk font is not named exactly once"
 [ ! -e "$work/out.res" ] && [ ! -e "$work/out.res.part" ] || fail "a failed font build left a file"
 echo "mkres tool: all checks passed"
