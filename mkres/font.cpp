@@ -59,7 +59,9 @@ struct Glyph {
 };
 
 // 26.6 fixed point to whole pixels, rounded up.
-int ceil_pixels(FT_Pos v) { return static_cast<int>((v + 63) >> 6); }
+int ceil_pixels(FT_Pos v) {
+    return static_cast<int>((v + 63) >> 6);
+}
 
 // Loads the hinted outline and renders it in the given mode. Mono bitmaps
 // give their bits, grey ones a coverage of 0-255 per pixel.
@@ -83,7 +85,8 @@ bool load_and_render(FT_Face face, FT_UInt index, FT_Render_Mode mode, Glyph& g,
     for (unsigned y = 0; y < bm.rows; ++y) {
         const uint8_t* row = bm.buffer + stride * (bm.pitch < 0 ? bm.rows - 1 - y : y);
         for (unsigned x = 0; x < bm.width; ++x)
-            g.ink[size_t(y) * bm.width + x] = mono ? static_cast<uint8_t>((row[x / 8] >> (7 - x % 8)) & 1) : row[x];
+            g.ink[size_t(y) * bm.width + x] =
+                mono ? static_cast<uint8_t>((row[x / 8] >> (7 - x % 8)) & 1) : row[x];
     }
     return true;
 }
@@ -112,7 +115,9 @@ Result<Glyph> render(FT_Face face, char32_t code_point, const std::string& where
 // Box-drawing, block and shade characters are drawn to join their
 // neighbours: ink past their advance is overlap with the next cell, cut so
 // that they keep the face's cell width.
-bool tiles(char32_t cp) { return cp >= 0x2500 && cp <= 0x259F; }
+bool tiles(char32_t cp) {
+    return cp >= 0x2500 && cp <= 0x259F;
+}
 
 std::string hex(uint32_t v) {
     char buf[16];
@@ -142,7 +147,8 @@ Result<Bytes> rasterise_font(std::span<const uint8_t> file, std::string_view fil
     if (FT_Init_FreeType(&raw_lib) != 0) return fail(at + "FreeType cannot start");
     const Library lib(raw_lib);
     FT_Face raw_face = nullptr;
-    if (FT_New_Memory_Face(lib.get(), file.data(), static_cast<FT_Long>(file.size()), 0, &raw_face) != 0)
+    if (FT_New_Memory_Face(lib.get(), file.data(), static_cast<FT_Long>(file.size()), 0,
+                           &raw_face) != 0)
         return fail(at + "not a font file FreeType can read");
     const Face face(raw_face);
     if (FT_Select_Charmap(face.get(), FT_ENCODING_UNICODE) != 0)
@@ -203,7 +209,8 @@ Result<Bytes> rasterise_font(std::span<const uint8_t> file, std::string_view fil
         return fail(at_size + "the font has no space character with an advance");
 
     Bytes out(size, 0);
-    for (size_t i = 0; i < want.name.size(); ++i) out[kNameAt + i] = static_cast<uint8_t>(want.name[i]);
+    for (size_t i = 0; i < want.name.size(); ++i)
+        out[kNameAt + i] = static_cast<uint8_t>(want.name[i]);
     out[kFamilyAt] = want.family;
     out[kSizeAt] = want.point_size;
     for (unsigned code = 0; code < 256; ++code) {
@@ -220,7 +227,8 @@ Result<Bytes> rasterise_font(std::span<const uint8_t> file, std::string_view fil
             const size_t row = kFontHeaderSize + size_t(ascent - g.top + y) * bytes_per_row;
             for (int x = 0; x < g.width; ++x) {
                 const int column = columns[code] + x;
-                if (!g.ink[size_t(y) * size_t(g.width) + size_t(x)] || column < 0 || column >= widths[code])
+                if (!g.ink[size_t(y) * size_t(g.width) + size_t(x)] || column < 0 ||
+                    column >= widths[code])
                     continue;
                 const size_t bit = size_t(positions[code] + column);
                 out[row + bit / 8] |= static_cast<uint8_t>(0x80u >> (bit % 8));
@@ -250,8 +258,8 @@ std::optional<FontHeader> read_font_header(std::span<const uint8_t> data) {
 }
 
 Bytes font_strip_pbm(std::span<const uint8_t> data, const FontHeader& h) {
-    const std::string head =
-        "P4\n" + std::to_string(size_t{h.bytes_per_row} * 8) + " " + std::to_string(h.height) + "\n";
+    const std::string head = "P4\n" + std::to_string(size_t{h.bytes_per_row} * 8) + " " +
+                             std::to_string(h.height) + "\n";
     Bytes out(head.begin(), head.end());
     const auto strip = data.subspan(kFontHeaderSize, size_t{h.height} * h.bytes_per_row);
     out.insert(out.end(), strip.begin(), strip.end());
@@ -300,8 +308,10 @@ Result<Bytes> encode_font(const Source& src) {
     // The options come from expand_font, which has checked them.
     FontFace face;
     face.name = std::string(option(src.options, "name").value_or(""));
-    face.family = static_cast<uint8_t>(parse_number(option(src.options, "family").value_or("0")).value_or(0));
-    face.point_size = static_cast<uint8_t>(parse_number(option(src.options, "size").value_or("0")).value_or(0));
+    face.family =
+        static_cast<uint8_t>(parse_number(option(src.options, "family").value_or("0")).value_or(0));
+    face.point_size =
+        static_cast<uint8_t>(parse_number(option(src.options, "size").value_or("0")).value_or(0));
     return rasterise_font(src.bytes, src.name, face);
 }
 

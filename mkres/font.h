@@ -40,7 +40,7 @@
 namespace mkres {
 
 // The sizes a font family is offered in, smallest first.
-inline constexpr std::array<uint8_t, 17> kPointSizes{6, 7, 8, 9, 10, 11, 12, 14, 16,
+inline constexpr std::array<uint8_t, 17> kPointSizes{6,  7,  8,  9,  10, 11, 12, 14, 16,
                                                      18, 20, 22, 24, 28, 30, 32, 36};
 
 inline constexpr size_t kFontHeaderSize = 815;

@@ -43,7 +43,9 @@ struct Font {
     int width(int code) const { return data[35 + code]; }
     int position(int code) const { return *le::get16(data, 291 + 2 * size_t(code)); }
     bool ink(int row, int bit) const {
-        return (data[815 + size_t(row) * size_t(bytes_per_row) + size_t(bit) / 8] >> (7 - bit % 8)) & 1;
+        return (data[815 + size_t(row) * size_t(bytes_per_row) + size_t(bit) / 8] >>
+                (7 - bit % 8)) &
+               1;
     }
 };
 
@@ -101,7 +103,7 @@ char32_t cp437(int code) {
 
 // One face at one size as FreeType renders it for a monochrome target.
 class Face {
-public:
+  public:
     Face(const char* file, int size) {
         if (FT_Init_FreeType(&lib_) != 0 || FT_New_Face(lib_, file, 0, &face_) != 0) return;
         ok_ = FT_Select_Charmap(face_, FT_ENCODING_UNICODE) == 0 &&
@@ -119,9 +121,9 @@ public:
         bool covered = false;  // the face maps the character
         bool draws = false;    // its outline has a contour
         int advance = 0;
-        int left = 0;                              // bitmap's first column from the pen
-        int top = 0;                               // bitmap top above the baseline
-        std::vector<std::vector<bool>> bitmap;     // rows of the 1-bit rendering
+        int left = 0;                           // bitmap's first column from the pen
+        int top = 0;                            // bitmap top above the baseline
+        std::vector<std::vector<bool>> bitmap;  // rows of the 1-bit rendering
     };
     Glyph glyph(char32_t cp) {
         Glyph g;
@@ -146,7 +148,7 @@ public:
         return g;
     }
 
-private:
+  private:
     FT_Library lib_ = nullptr;
     FT_Face face_ = nullptr;
     bool ok_ = false;
@@ -189,7 +191,8 @@ TEST(FontResources, EveryEntryHoldsItsStripAndEveryFamilyItsSizes) {
     std::map<int, std::vector<int>> sizes;
     std::vector<int> order;
     for (const Font& f : fonts()) {
-        SCOPED_TRACE("FONT " + std::to_string(f.number) + " " + f.name + " " + std::to_string(f.size));
+        SCOPED_TRACE("FONT " + std::to_string(f.number) + " " + f.name + " " +
+                     std::to_string(f.size));
         EXPECT_EQ(f.data.size(), 815u + size_t(f.height) * size_t(f.bytes_per_row));
         EXPECT_LT(std::find(f.data.begin(), f.data.begin() + 33, 0), f.data.begin() + 33)
             << "face name not NUL-terminated";
@@ -199,7 +202,8 @@ TEST(FontResources, EveryEntryHoldsItsStripAndEveryFamilyItsSizes) {
             }
         for (int code = 0; code <= 32; ++code) EXPECT_EQ(f.width(code), 0) << "code " << code;
         EXPECT_GT(f.space, 0);
-        if (std::find(order.begin(), order.end(), f.family) == order.end()) order.push_back(f.family);
+        if (std::find(order.begin(), order.end(), f.family) == order.end())
+            order.push_back(f.family);
         sizes[f.family].push_back(f.size);
     }
     // The Fonts menu order is the order of each family's first entry.
@@ -237,7 +241,9 @@ TEST(FontResources, HelloIsAsWideAsTheFaceSetsIt) {
 
 // Box-drawing, block and shade characters join their neighbours: they keep
 // the advance, and ink past it is cut.
-bool tiles(char32_t cp) { return cp >= 0x2500 && cp <= 0x259F; }
+bool tiles(char32_t cp) {
+    return cp >= 0x2500 && cp <= 0x259F;
+}
 
 // Every glyph is FreeType's 1-bit rendering of its character: the same ink
 // (cut to its bounding box, so where it sits in the glyph's columns does not

@@ -57,6 +57,22 @@ TEST(Manifest, BadLinesSayFileAndLine) {
         {"BTMP 0 raw \"a b", "no closing \""},
         {"description", "expected description \"TEXT\""},
         {"description \"" + std::string(65, 'x') + "\"", "65 characters, at most 64 fit"},
+        // Font lines: their options, and the numbers they make.
+        {"FONT 0 font a.ttf name=Sans", "needs family=NUMBER and name=\"FACE NAME\""},
+        {"FONT 0 font a.ttf family=1", "needs family=NUMBER"},
+        {"FONT 0 font a.ttf family=256 name=S", "family '256' is not a number from 0 to 255"},
+        {"FONT 0 font a.ttf family=1 name=\"\"", "the face name has 0 characters, 1 to 32 fit"},
+        {"FONT 0 font a.ttf family=1 name=" + std::string(33, 'x'), "33 characters, 1 to 32 fit"},
+        {"FONT 0 font a.ttf family=1 name=S sizes=12,,24", "sizes '12,,24' is not a list"},
+        {"FONT 0 font a.ttf family=1 name=S sizes=0", "sizes '0'"},
+        {"FONT 0 font a.ttf family=1 name=S sizes=256", "sizes '256'"},
+        {"FONT 0 font a.ttf family=1 name=S size=12", "kind font has no option 'size' (options: family, name, sizes)"},
+        {"FONT 0 font a.ttf family=1 family=2 name=S", "option 'family' is given twice"},
+        {"FONT 0 font a.ttf family=1 name=S Sans", "'Sans' is not KEY=VALUE"},
+        {"FONT 0 font a.ttf =1 name=S", "'=1' is not KEY=VALUE"},
+        {"FONT 0 font a.ttf family=1 name=\"S", "no closing \""},
+        {"ICON 0 image a.art family=1", "found 5 fields (kind image takes no KEY=VALUE options)"},
+        {"FONT 4294967280 font a.ttf family=1 name=S", "numbers from 4294967280 up run into the reserved number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -106,36 +122,7 @@ TEST(Manifest, AFontLineMakesOneEntryPerSize) {
     }
 }
 
-TEST(Manifest, BadFontLinesSayWhy) {
-    struct Case {
-        std::string line;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"FONT 0 font a.ttf name=Sans", "needs family=NUMBER and name=\"FACE NAME\""},
-        {"FONT 0 font a.ttf family=1", "needs family=NUMBER"},
-        {"FONT 0 font a.ttf family=256 name=S", "family '256' is not a number from 0 to 255"},
-        {"FONT 0 font a.ttf family=1 name=\"\"", "the face name has 0 characters, 1 to 32 fit"},
-        {"FONT 0 font a.ttf family=1 name=" + std::string(33, 'x'), "33 characters, 1 to 32 fit"},
-        {"FONT 0 font a.ttf family=1 name=S sizes=12,,24", "sizes '12,,24' is not a list"},
-        {"FONT 0 font a.ttf family=1 name=S sizes=0", "sizes '0'"},
-        {"FONT 0 font a.ttf family=1 name=S sizes=256", "sizes '256'"},
-        {"FONT 0 font a.ttf family=1 name=S size=12", "kind font has no option 'size' (options: family, name, sizes)"},
-        {"FONT 0 font a.ttf family=1 family=2 name=S", "option 'family' is given twice"},
-        {"FONT 0 font a.ttf family=1 name=S Sans", "'Sans' is not KEY=VALUE"},
-        {"FONT 0 font a.ttf =1 name=S", "'=1' is not KEY=VALUE"},
-        {"FONT 0 font a.ttf family=1 name=\"S", "no closing \""},
-        {"ICON 0 image a.art family=1", "found 5 fields (kind image takes no KEY=VALUE options)"},
-        {"FONT 4294967280 font a.ttf family=1 name=S", "numbers from 4294967280 up run into the reserved number"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        const auto m = mkres::parse_manifest("# first line\n" + c.line + "\n", "m.txt");
-        ASSERT_EQ(m.errors.size(), 1u);
-        EXPECT_EQ(m.errors[0].rfind("m.txt:2: ", 0), 0u) << m.errors[0];
-        EXPECT_NE(m.errors[0].find(c.message), std::string::npos) << m.errors[0];
-        EXPECT_TRUE(m.entries.empty());
-    }
+TEST(Manifest, FontLinesThatOverlapNameEachRepeatedNumber) {
     // A family that runs into the next line's numbers: each overlapping
     // number is named, the others are kept.
     const auto m = mkres::parse_manifest(
