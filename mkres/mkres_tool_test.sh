@@ -82,5 +82,9 @@ grep -q "gone.manifest:1: cannot read $work/no-such-font.ttf: no such file" "$wo
 if "$mkres" build "$work/junk.manifest" "$work/out.res" 2>"$work/err"; then fail "built from junk"; fi
 grep -q "$work/junk: not a font file FreeType can read" "$work/err" || fail "no message for a junk font"
 [ "$(grep -c "not a font file" "$work/err")" -eq 1 ] || fail "the junk font is not named exactly once"
+# A size too large for one resource is refused, not written broken.
+printf 'FONT 0 font "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" family=0 name="Sans" sizes=36,72\n' >"$work/big.manifest"
+if "$mkres" build "$work/big.manifest" "$work/out.res" 2>"$work/err"; then fail "built a 72-point font"; fi
+grep -q "at 72 points: the font needs [0-9]* bytes, a resource holds at most 65535" "$work/err" || fail "no message for a font too large"
 [ ! -e "$work/out.res" ] && [ ! -e "$work/out.res.part" ] || fail "a failed font build left a file"
 echo "mkres tool: all checks passed"
