@@ -1,6 +1,7 @@
 #include "mkres/encode.h"
 
 #include "mkres/driver_module.h"
+#include "mkres/font.h"
 
 #include <algorithm>
 #include <array>
@@ -80,12 +81,16 @@ Result<Bytes> encode_ink_image(const Source& src) {
 
 Result<Bytes> encode_raw(const Source& src) { return Result<Bytes>::ok(src.bytes); }
 
+constexpr std::array<std::string_view, 3> kFontKeys{"family", "name", "sizes"};
+
 // Every kind a manifest line may name.
 constexpr std::array kKinds{
     Kind{"image", encode_image, "an image block from a .art or .pbm picture (bit 1 = white)"},
     Kind{"ink-image", encode_ink_image, "the same with every data bit inverted (bit 1 = black)"},
     Kind{"raw", encode_raw, "the bytes of the file as they stand"},
     Kind{"driver", encode_driver_module, "a format-driver module (.so), packed and scrambled"},
+    Kind{"font", encode_font, "an outline font (.ttf) as one FONT entry per point size", kFontKeys,
+         expand_font},
 };
 
 }  // namespace
@@ -215,6 +220,12 @@ Result<Bytes> image_block(const Bitmap& bm, Bits bits) {
 }
 
 std::span<const Kind> kinds() { return kKinds; }
+
+std::optional<std::string_view> option(const Options& options, std::string_view key) {
+    for (const auto& [k, v] : options)
+        if (k == key) return v;
+    return std::nullopt;
+}
 
 const Kind* find_kind(std::string_view name) {
     for (const Kind& k : kKinds)

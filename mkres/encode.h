@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mkres {
@@ -28,11 +29,18 @@ struct Result {
     explicit operator bool() const { return value.has_value(); }
 };
 
+// KEY=VALUE words after a manifest line's SOURCE, in the order written.
+using Options = std::vector<std::pair<std::string, std::string>>;
+
+// The value of an option; nothing when it is not given.
+std::optional<std::string_view> option(const Options& options, std::string_view key);
+
 // One source file of the manifest.
 struct Source {
     std::string name;            // as messages name it
     std::filesystem::path path;  // where it was read, for kinds that read more files
     Bytes bytes;
+    Options options = {};
 };
 
 // A 1-bit picture: one byte per pixel, row by row, 1 = black (ink).
@@ -67,10 +75,16 @@ Result<Bytes> image_block(const Bitmap& bitmap, Bits bits);
 
 using Encoder = Result<Bytes> (*)(const Source& src);
 
+// A kind that makes several entries of one line: the options of each, the
+// first numbered as the line says and the others counting up from it.
+using Expander = Result<std::vector<Options>> (*)(const Options& options);
+
 struct Kind {
     std::string_view name;
     Encoder encode;
     std::string_view what;  // one line for usage messages
+    std::span<const std::string_view> keys = {};  // the options it takes
+    Expander expand = nullptr;
 };
 
 std::span<const Kind> kinds();

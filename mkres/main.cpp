@@ -4,10 +4,12 @@
 //                                          compile a manifest into a resource file;
 //                                          ${NAME} in a source path becomes VALUE
 //   mkres --list FILE                      the description and one line per entry
-//   mkres --extract FILE TYPE NUMBER OUT   one entry's data into a file
+//   mkres --extract FILE TYPE NUMBER OUT   one entry's data into a file; a FONT
+//                                          entry as a PBM of its glyph strip
 //
 // Everything goes through the container operations, so a file mkres builds or
 // reads is read the way the program reads it.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "mkres/encode.h"
+#include "mkres/font.h"
 #include "mkres/manifest.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
@@ -82,19 +85,26 @@ int build(const std::string& manifest_path, const std::string& out_path, const s
         mkres::Bytes data;
     };
     std::vector<Built> built;
+    std::vector<size_t> failed_lines;
     for (const auto& e : m.entries) {
         const std::string where = manifest_path + ":" + std::to_string(e.line) + ": ";
         const fs::path path = base / substitute(e.source, defines);
+        // A line that makes several entries says what is wrong with it once.
+        if (std::find(failed_lines.begin(), failed_lines.end(), e.line) != failed_lines.end()) continue;
         auto bytes = platform::read_whole_file(path.string());
         if (!bytes) {
-            errors.push_back(where + "cannot read " + path.string());
+            std::error_code ec;
+            const bool exists = fs::exists(path, ec);
+            errors.push_back(where + "cannot read " + path.string() + (exists ? "" : ": no such file"));
+            failed_lines.push_back(e.line);
             continue;
         }
-        auto data = e.kind->encode({path.string(), path, std::move(*bytes)});
+        auto data = e.kind->encode({path.string(), path, std::move(*bytes), e.options});
         if (!data) {
             errors.push_back(data.error + "\n  (" + std::string(e.type.view()) + " " +
                              std::to_string(e.number) + " at " + where.substr(0, where.size() - 2) +
                              ")");
+            failed_lines.push_back(e.line);
             continue;
         }
         if (data.value->size() > res::kMaxEntrySize) {
@@ -157,6 +167,16 @@ int list(const std::string& path) {
             else
                 std::printf("  (not an image block)");
         }
+        if (e.type == res::Type("FONT")) {
+            std::vector<uint8_t> data(e.size);
+            const auto font = file.read_data(data) ? mkres::read_font_header(data) : std::nullopt;
+            if (font)
+                std::printf("  \"%s\" family %u, %u points, %u rows", font->name.c_str(),
+                            static_cast<unsigned>(font->family), static_cast<unsigned>(font->point_size),
+                            static_cast<unsigned>(font->height));
+            else
+                std::printf("  (not a font)");
+        }
         std::printf("\n");
         return true;
     });
@@ -187,6 +207,24 @@ int extract(const std::string& path, const std::string& type_text, const std::st
         std::fprintf(stderr, "mkres: %s: no readable %s %s entry\n", path.c_str(),
                      type_text.c_str(), number_text.c_str());
         return 1;
+    }
+    // A font comes out as a picture of its strip, and a summary on stdout.
+    if (*type == res::Type("FONT")) {
+        const auto font = mkres::read_font_header(*data);
+        if (!font) {
+            std::fprintf(stderr, "mkres: %s: FONT %s is shorter than its header says\n", path.c_str(),
+                         number_text.c_str());
+            return 1;
+        }
+        unsigned glyphs = 0;
+        for (uint8_t w : font->widths) glyphs += w != 0;
+        std::printf("\"%s\" family %u, %u points: %u glyphs, %u rows of %u bytes, spacing %u, "
+                    "space %u\n",
+                    font->name.c_str(), static_cast<unsigned>(font->family),
+                    static_cast<unsigned>(font->point_size), glyphs, static_cast<unsigned>(font->height),
+                    static_cast<unsigned>(font->bytes_per_row), static_cast<unsigned>(font->spacing),
+                    static_cast<unsigned>(font->space_width));
+        *data = mkres::font_strip_pbm(*data, *font);
     }
     auto out = platform::File::create(out_path);
     if (!out || out->write(*data) != data->size()) {

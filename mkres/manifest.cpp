@@ -1,5 +1,6 @@
 #include "mkres/manifest.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace mkres {
@@ -12,17 +13,24 @@ struct Fields {
 };
 
 // Splits a line into blank-separated fields up to a '#' that starts a field.
+// A quoted run, a whole field or part of one (name="Sans Mono"), keeps its
+// blanks.
 Fields split(std::string_view line) {
     Fields out;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     size_t i = 0;
     while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+        if (blank(line[i])) {
             ++i;
             continue;
         }
         if (line[i] == '#') break;
         std::string field;
-        if (line[i] == '"') {
+        while (i < line.size() && !blank(line[i])) {
+            if (line[i] != '"') {
+                field += line[i++];
+                continue;
+            }
             ++i;
             bool closed = false;
             while (i < line.size()) {
@@ -38,9 +46,6 @@ Fields split(std::string_view line) {
                 out.error = "a quoted field has no closing \"";
                 return out;
             }
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-                field += line[i++];
         }
         out.fields.push_back(std::move(field));
     }
@@ -104,7 +109,7 @@ Manifest parse_manifest(std::string_view text, std::string_view name) {
             continue;
         }
 
-        if (v.size() != 4) {
+        if (v.size() < 4) {
             error("expected TYPE NUMBER KIND SOURCE, found " + std::to_string(v.size()) +
                   " field" + (v.size() == 1 ? "" : "s"));
             continue;
@@ -127,18 +132,68 @@ Manifest parse_manifest(std::string_view text, std::string_view name) {
             error("unknown kind '" + v[2] + "' (kinds: " + kind_names() + ")");
             continue;
         }
-        e.type = *type;
-        e.number = *number;
-        bool repeated = false;
-        for (const auto& earlier : m.entries) {
-            if (earlier.type == e.type && earlier.number == e.number) {
-                error(v[0] + " " + v[1] + " is already given at line " +
-                      std::to_string(earlier.line));
-                repeated = true;
-                break;
+        if (v.size() > 4 && e.kind->keys.empty()) {
+            error("expected TYPE NUMBER KIND SOURCE, found " + std::to_string(v.size()) +
+                  " fields (kind " + v[2] + " takes no KEY=VALUE options)");
+            continue;
+        }
+        std::string bad_option;
+        for (size_t i = 4; i < v.size() && bad_option.empty(); ++i) {
+            const size_t eq = v[i].find('=');
+            const std::string key = v[i].substr(0, eq);
+            const auto& keys = e.kind->keys;
+            if (eq == std::string::npos || eq == 0) {
+                bad_option = "'" + v[i] + "' is not KEY=VALUE";
+            } else if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+                std::string names;
+                for (auto k : keys) names += (names.empty() ? "" : ", ") + std::string(k);
+                bad_option = "kind " + v[2] + " has no option '" + key + "' (options: " + names + ")";
+            } else if (option(e.options, key)) {
+                bad_option = "option '" + key + "' is given twice";
+            } else {
+                e.options.emplace_back(key, v[i].substr(eq + 1));
             }
         }
-        if (!repeated) m.entries.push_back(std::move(e));
+        if (!bad_option.empty()) {
+            error(bad_option);
+            continue;
+        }
+        e.type = *type;
+        e.number = *number;
+
+        // One entry, or the several a kind makes of one line, numbered upward.
+        std::vector<ManifestEntry> made;
+        if (e.kind->expand) {
+            auto expanded = e.kind->expand(e.options);
+            if (!expanded) {
+                error(expanded.error);
+                continue;
+            }
+            if (expanded.value->size() > res::kReservedNumber - e.number) {
+                error("numbers from " + v[1] + " up run into the reserved number");
+                continue;
+            }
+            for (size_t i = 0; i < expanded.value->size(); ++i) {
+                ManifestEntry one = e;
+                one.number = e.number + static_cast<uint32_t>(i);
+                one.options = std::move((*expanded.value)[i]);
+                made.push_back(std::move(one));
+            }
+        } else {
+            made.push_back(std::move(e));
+        }
+        for (auto& one : made) {
+            bool repeated = false;
+            for (const auto& earlier : m.entries) {
+                if (earlier.type == one.type && earlier.number == one.number) {
+                    error(v[0] + " " + std::to_string(one.number) + " is already given at line " +
+                          std::to_string(earlier.line));
+                    repeated = true;
+                    break;
+                }
+            }
+            if (!repeated) m.entries.push_back(std::move(one));
+        }
     }
     return m;
 }

@@ -2,12 +2,14 @@
 //
 //   # a comment (also after the fields of a line)
 //   description "Inkwellington resources"
-//   TYPE NUMBER KIND SOURCE
+//   TYPE NUMBER KIND SOURCE [KEY=VALUE...]
 //
 // TYPE is four characters, NUMBER decimal or 0x-hexadecimal below the
 // reserved 0xFFFFFFFF, KIND a name of the kinds table, SOURCE a path relative
-// to the manifest. Fields are separated by blanks; a field in double quotes
-// may hold blanks, \" and \\.
+// to the manifest, KEY=VALUE options of the kinds that take them. A kind
+// may make several entries of one line, numbered NUMBER, NUMBER + 1, ...
+// Fields are separated by blanks; a quoted run in a field (a whole field or
+// a value, name="Sans Mono") may hold blanks, \" and \\.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,7 @@ struct ManifestEntry {
     uint32_t number = 0;
     const Kind* kind = nullptr;
     std::string source;  // as written
+    Options options;     // KEY=VALUE words after SOURCE, checked against the kind's keys
     size_t line = 0;
 };
 

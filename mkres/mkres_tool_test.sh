@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # mkres end to end on the INKM.RES the build made:
 #   mkres_tool_test.sh MKRES INKM.RES
-# The listing must show the 16 icons and the two pictures; extracted pictures
+# The listing must show the 16 icons, the two pictures and the fonts; extracted pictures
 # decoded by netpbm must equal their text-art sources; bad input must fail
 # with a message and leave nothing behind.
 set -euo pipefail
@@ -61,4 +61,30 @@ printf 'ICON 0 image missing.art\nICON x image a.art\n' >"$work/bad.manifest"
 if "$mkres" build "$work/bad.manifest" "$work/out.res" 2>"$work/err"; then fail "built a bad manifest"; fi
 grep -q "bad.manifest:1" "$work/err" && grep -q "bad.manifest:2" "$work/err" || fail "errors do not name both lines"
 [ ! -e "$work/out.res" ] && [ ! -e "$work/out.res.part" ] || fail "bad build left a file"
+
+# Fonts: 17 sizes of each family; an extracted font is a picture of its
+# strip, as wide as its rows' bits and as high as its rows, with ink in it.
+for face in '"Sans"' '"Serif"' '"Sans Mono"' '"Sans Bold"'; do
+    [ "$(grep -c "  FONT  .*  $face family" "$work/list")" -eq 17 ] || fail "not 17 sizes of $face"
+done
+"$mkres" --extract "$res" FONT 6 "$work/font.pbm" >"$work/summary" || fail "extract FONT 6"
+cat "$work/summary"
+read -r rows bytes < <(sed -E 's/.* ([0-9]+) rows of ([0-9]+) bytes.*/\1 \2/' "$work/summary")
+pamfile "$work/font.pbm" | grep -q "PBM raw, $((bytes * 8)) by $rows" || fail "FONT 6 strip is not a ${bytes}x8 by $rows PBM"
+[ "$(pnmtoplainpnm "$work/font.pbm" | tail -n +3 | tr -cd 1 | wc -c)" -gt 0 ] || fail "FONT 6 strip has no ink"
+
+# A font file that is missing or not a font: the build says which, once.
+printf 'FONT 0 font "%s/no-such-font.ttf" family=0 name="Gone"\n' "$work" >"$work/gone.manifest"
+printf 'FONT 0 font "%s/junk" family=0 name="Junk"\n' "$work" >"$work/junk.manifest"
+if "$mkres" build "$work/gone.manifest" "$work/out.res" 2>"$work/err"; then fail "built without its font"; fi
+grep -q "gone.manifest:1: cannot read $work/no-such-font.ttf: no such file" "$work/err" || fail "no message for a missing font"
+[ "$(grep -c no-such-font "$work/err")" -eq 1 ] || fail "the missing font is not named exactly once"
+if "$mkres" build "$work/junk.manifest" "$work/out.res" 2>"$work/err"; then fail "built from junk"; fi
+grep -q "$work/junk: not a font file FreeType can read" "$work/err" || fail "no message for a junk font"
+[ "$(grep -c "not a font file" "$work/err")" -eq 1 ] || fail "the junk font is not named exactly once"
+# A size too large for one resource is refused, not written broken.
+printf 'FONT 0 font "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" family=0 name="Sans" sizes=36,72\n' >"$work/big.manifest"
+if "$mkres" build "$work/big.manifest" "$work/out.res" 2>"$work/err"; then fail "built a 72-point font"; fi
+grep -q "at 72 points: the font needs [0-9]* bytes, a resource holds at most 65535" "$work/err" || fail "no message for a font too large"
+[ ! -e "$work/out.res" ] && [ ! -e "$work/out.res.part" ] || fail "a failed font build left a file"
 echo "mkres tool: all checks passed"
