@@ -8,6 +8,7 @@
 #include "clipboard/clipboard.h"
 #include "documents/commands.h"
 #include "editors/grid_line.h"
+#include "info/about.h"
 #include "platform/bytes.h"
 #include "tools/gradient.h"
 #include "tools/transform.h"
@@ -42,7 +43,7 @@ constexpr FixedItem kFixedItems[] = {
     {kDeskMenu, kOn, "Save screen", nullptr},
     {kDeskMenu, kOn, "Help \x04" "H", nullptr},
     {kDeskMenu, kOff, kSeparator, nullptr},
-    {kDeskMenu, kOn, "About...", nullptr},
+    {kDeskMenu, kOn, "About...", info::about_command},
 
     {kFileMenu, kOn, "New \x04" "N", documents::new_command},
     {kFileMenu, kOn, "Open \x04" "O", documents::open_command},
