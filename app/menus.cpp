@@ -9,6 +9,7 @@
 #include "documents/commands.h"
 #include "editors/grid_line.h"
 #include "info/about.h"
+#include "info/help.h"
 #include "platform/bytes.h"
 #include "tools/gradient.h"
 #include "tools/transform.h"
@@ -41,7 +42,7 @@ constexpr FixedItem kFixedItems[] = {
     {kDeskMenu, kOn, "Clipboard", clipboard::clipboard_window_command},
     {kDeskMenu, kOn, "Gallery", nullptr},
     {kDeskMenu, kOn, "Save screen", nullptr},
-    {kDeskMenu, kOn, "Help \x04" "H", nullptr},
+    {kDeskMenu, kOn, "Help \x04" "H", info::help_command},
     {kDeskMenu, kOff, kSeparator, nullptr},
     {kDeskMenu, kOn, "About...", info::about_command},
 

@@ -5,7 +5,6 @@
 
 #include "documents/registry.h"
 #include "platform/heap.h"
-#include "platform/machine.h"
 #include "platform/memory_managers.h"
 #include "resources/image_memory.h"
 #include "state/config_block.h"
@@ -170,9 +169,7 @@ void about_command(int) {
     if (s.resource_file) data = s.resource_file->load_entry("UNI_", res::kReservedNumber);
     std::optional<canvas::ImageBlock> picture;
     if (data) picture = canvas::ImageBlock::from_bytes(*data);
-    const platform::Machine& m = platform::machine();
-    // A picture taller than the screen would put "Ok" out of reach.
-    if (!picture || kAboutTop + picture->height() + 5 > m.gfx.getmaxy()) {
+    if (!picture) {
         ui::report_error(ui::kErrDamagedResourceFile);
         return;
     }

@@ -1,6 +1,7 @@
 #include "mkres/encode.h"
 
 #include "mkres/driver_module.h"
+#include "mkres/help_source.h"
 
 #include <algorithm>
 #include <array>
@@ -86,6 +87,7 @@ constexpr std::array kKinds{
     Kind{"ink-image", encode_ink_image, "the same with every data bit inverted (bit 1 = black)"},
     Kind{"raw", encode_raw, "the bytes of the file as they stand"},
     Kind{"driver", encode_driver_module, "a format-driver module (.so), packed and scrambled"},
+    Kind{"help", encode_help_page, "a help page from its marked-up text (.hlp)"},
 };
 
 }  // namespace
