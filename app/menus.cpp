@@ -8,6 +8,8 @@
 #include "clipboard/clipboard.h"
 #include "documents/commands.h"
 #include "editors/grid_line.h"
+#include "info/about.h"
+#include "info/help.h"
 #include "platform/bytes.h"
 #include "tools/gradient.h"
 #include "tools/transform.h"
@@ -40,9 +42,9 @@ constexpr FixedItem kFixedItems[] = {
     {kDeskMenu, kOn, "Clipboard", clipboard::clipboard_window_command},
     {kDeskMenu, kOn, "Gallery", nullptr},
     {kDeskMenu, kOn, "Save screen", nullptr},
-    {kDeskMenu, kOn, "Help \x04" "H", nullptr},
+    {kDeskMenu, kOn, "Help \x04" "H", info::help_command},
     {kDeskMenu, kOff, kSeparator, nullptr},
-    {kDeskMenu, kOn, "About...", nullptr},
+    {kDeskMenu, kOn, "About...", info::about_command},
 
     {kFileMenu, kOn, "New \x04" "N", documents::new_command},
     {kFileMenu, kOn, "Open \x04" "O", documents::open_command},

@@ -11,9 +11,11 @@
 #include "canvas/screen.h"
 #include "documents/commands.h"
 #include "documents/registry.h"
+#include "info/about.h"
 #include "info/banner.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
+#include "platform/processor.h"
 #include "resources/image_memory.h"
 #include "resources/loading.h"
 #include "state/config_block.h"
@@ -30,8 +32,6 @@
 namespace app {
 namespace {
 
-// Every processor this program runs on can toggle the alignment-check flag.
-constexpr uint16_t kProcessorClass = 486;
 constexpr uint16_t kAlt1 = 0x7800;
 
 void print_message(int n) { platform::text_print(ui::message(n)); }
@@ -90,7 +90,8 @@ void startup_action(const std::optional<std::string>& picture) {
     switch (config().word(Word::StartupAction)) {
         case 1: documents::new_command(0); break;
         case 2: documents::open_command(0); break;
-        default: break;  // 3, the About box, arrives with it
+        case 3: info::about_command(0); break;
+        default: break;
     }
 }
 
@@ -100,8 +101,8 @@ int run_program(std::span<const std::string> args) {
     AppState& s = state();
     ConfigBlock& c = config();
 
-    s.processor_class = kProcessorClass;
-    c.set_word(Word::ProcessorClass, kProcessorClass);
+    s.processor_class = platform::processor_class();
+    c.set_word(Word::ProcessorClass, s.processor_class);
     s.patterns = app::default_patterns();
     s.brushes = app::default_brushes();
     s.tool_icons = {};

@@ -2,6 +2,7 @@
 
 #include "mkres/driver_module.h"
 #include "mkres/font.h"
+#include "mkres/help_source.h"
 
 #include <algorithm>
 #include <array>
@@ -91,6 +92,7 @@ constexpr std::array kKinds{
     Kind{"driver", encode_driver_module, "a format-driver module (.so), packed and scrambled"},
     Kind{"font", encode_font, "an outline font (.ttf) as one FONT entry per point size", kFontKeys,
          expand_font},
+    Kind{"help", encode_help_page, "a help page from its marked-up text (.hlp)"},
 };
 
 }  // namespace

@@ -89,6 +89,12 @@ EmsStatus EmsManager::status() const {
     return device_present() ? EmsStatus::Ok : EmsStatus::SoftwareFault;
 }
 
+EmsStatus EmsManager::version(uint8_t& bcd) const {
+    if (!device_present()) return EmsStatus::SoftwareFault;
+    bcd = 0x40;
+    return EmsStatus::Ok;
+}
+
 EmsStatus EmsManager::page_frame(uint16_t& segment) const {
     if (!device_present()) return EmsStatus::SoftwareFault;
     segment = kEmsFrameSegment;
@@ -183,6 +189,7 @@ XmsStatus xms_move(const XmsMove& m) { return machine().xms.move(m); }
 bool ems_device_present() { return machine().ems.device_present(); }
 EmsStatus ems_status() { return machine().ems.status(); }
 EmsStatus ems_page_frame(uint16_t& segment) { return machine().ems.page_frame(segment); }
+EmsStatus ems_version(uint8_t& bcd) { return machine().ems.version(bcd); }
 EmsStatus ems_page_counts(uint16_t& free_pages, uint16_t& total_pages) {
     return machine().ems.page_counts(free_pages, total_pages);
 }

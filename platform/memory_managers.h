@@ -130,6 +130,8 @@ public:
     bool device_present() const { return total_pages_ > 0; }
     // Function 0x40.
     EmsStatus status() const;
+    // Function 0x46: the LIM version in BCD nibbles, 0x40 for 4.0.
+    EmsStatus version(uint8_t& bcd) const;
     // Function 0x41.
     EmsStatus page_frame(uint16_t& segment) const;
     // Function 0x42: unallocated and total pages.
@@ -170,6 +172,7 @@ XmsStatus xms_move(const XmsMove& m);
 
 bool ems_device_present();
 EmsStatus ems_status();
+EmsStatus ems_version(uint8_t& bcd);
 EmsStatus ems_page_frame(uint16_t& segment);
 EmsStatus ems_page_counts(uint16_t& free_pages, uint16_t& total_pages);
 EmsStatus ems_allocate(uint16_t pages, uint16_t& handle);
