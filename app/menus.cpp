@@ -7,6 +7,7 @@
 
 #include "clipboard/clipboard.h"
 #include "documents/commands.h"
+#include "documents/file_info.h"
 #include "editors/grid_line.h"
 #include "platform/bytes.h"
 #include "tools/gradient.h"
@@ -51,8 +52,8 @@ constexpr FixedItem kFixedItems[] = {
     {kFileMenu, kOff, "Save as...", documents::save_as_command},
     {kFileMenu, kOff, kSeparator, nullptr},
     {kFileMenu, kOff, "Print \x04" "P", nullptr},
-    {kFileMenu, kOn, "Get info...", nullptr},
-    {kFileMenu, kOn, "File type", nullptr},
+    {kFileMenu, kOn, "Get info...", documents::get_info_command},
+    {kFileMenu, kOn, "File type", documents::file_type_command},
     {kFileMenu, kOff, kSeparator, nullptr},
     {kFileMenu, kOn, "Quit \x04" "Q", documents::quit_command},
 
