@@ -18,7 +18,9 @@
 #include "resources/crc32.h"
 #include "resources/image_memory.h"
 #include "state/state.h"
+#include "state/config_block.h"
 #include "ui/messages.h"
+#include "view/test_picture.h"
 
 namespace {
 
@@ -188,6 +190,35 @@ TEST_F(Documents, EveryDriverOfTheBuiltResourceFileIsRefusedWhenDamaged) {
             register_drivers({flipped(d.entry, at)});
             EXPECT_FALSE(documents::find_driver(path)) << "a bit flipped at " << at;
         }
+    }
+}
+
+TEST_F(Documents, SaveAsTakesATypedExtensionOfARegisteredTypeAndElseThePictureFileType) {
+    const struct {
+        const char* typed;
+        const char* file;  // what is written
+        const char* type;  // the picture file type afterwards
+    } cases[] = {
+        {"drawing.oth", "DRAWING.OTH", "OTH"},
+        {"other.xyz", "OTHER.TST", "TST"},  // no driver has XYZ
+        {"plain", "PLAIN.TST", "TST"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(view::open_white_picture(64, 32));
+        register_drivers({test_driver(), test_driver("Other", "OTH")});
+        app::state().picture_directory = "T:\\";
+        app::config().set_text(app::kPictureFileType, "TST");
+        // The selector's name field, the name, Enter.
+        tm.queue(std::string("click 260 86\ntype ") + c.typed + "\nkey Enter\nwait 100000\n");
+        EXPECT_EQ(documents::save_as(), 1);
+        const Bytes saved = file_bytes(dir_ / c.file);
+        ASSERT_EQ(saved.size(), 10u + 8 * 32) << "a file of the test format, 64 x 32";
+        EXPECT_EQ(le::get16(saved, 4), 64);
+        EXPECT_EQ(app::config().text(app::kPictureFileType), c.type);
+        EXPECT_FALSE(app::state().modified);
+        res::release_image_memory();
+        documents::reset_registry();
     }
 }
 
