@@ -8,6 +8,7 @@
 #include "clipboard/clipboard.h"
 #include "documents/commands.h"
 #include "documents/file_info.h"
+#include "documents/save_screen.h"
 #include "editors/grid_line.h"
 #include "platform/bytes.h"
 #include "tools/gradient.h"
@@ -40,7 +41,7 @@ struct FixedItem {
 constexpr FixedItem kFixedItems[] = {
     {kDeskMenu, kOn, "Clipboard", clipboard::clipboard_window_command},
     {kDeskMenu, kOn, "Gallery", nullptr},
-    {kDeskMenu, kOn, "Save screen", nullptr},
+    {kDeskMenu, kOn, "Save screen", documents::save_screen_command},
     {kDeskMenu, kOn, "Help \x04" "H", nullptr},
     {kDeskMenu, kOff, kSeparator, nullptr},
     {kDeskMenu, kOn, "About...", nullptr},
