@@ -222,6 +222,42 @@ TEST_F(Documents, SaveAsTakesATypedExtensionOfARegisteredTypeAndElseThePictureFi
     }
 }
 
+// The loader may keep a freed module mapped under its in-memory file's
+// name; the next module loaded must still be itself, not the old one
+// answering to a reused name.
+TEST_F(Documents, ADriverLoadedAfterAnotherWasFreedIsItself) {
+    auto built = res::open(INKM_RES_PATH);
+    ASSERT_TRUE(built);
+    Bytes pbm;
+    ASSERT_TRUE(built->enumerate([&](const res::EntryHeader& e, res::ResourceFile& f, uint16_t) {
+        if (e.type != res::Type("IFMT")) return true;
+        Bytes data(e.size);
+        if (!f.read_data(data)) return false;
+        if (le::get_text(data, 54, 4) == "PBM") pbm = std::move(data);
+        return true;
+    }));
+    ASSERT_FALSE(pbm.empty());
+    register_drivers({test_driver(), pbm});
+    std::ofstream(dir_ / "TINY.PBM") << "P1\n3 2\n0 1 0\n1 0 1\n";
+    write_test_picture(dir_ / "TINY.TST", 5, 2, 1, 0xFF);
+    // Each driver in turn reads a file of its own format, which the other refuses.
+    const struct {
+        const char* dos;
+        const char* file;
+        uint16_t width;
+    } turns[] = {{"T:\\TINY.PBM", "TINY.PBM", 3}, {"T:\\TINY.TST", "TINY.TST", 5}};
+    for (int round = 0; round < 4; ++round) {
+        const auto& t = turns[round % 2];
+        SCOPED_TRACE(t.file);
+        const documents::Driver* d = documents::find_driver(t.dos);
+        ASSERT_TRUE(d);
+        documents::ImageInfo info{};
+        EXPECT_EQ(d->read_header(info.data(), (dir_ / t.file).c_str()), 0);
+        EXPECT_EQ(le::get16(info, INKM_INFO_WIDTH), t.width);
+        documents::unload_all_drivers();
+    }
+}
+
 TEST(Progress, TheBarShowsTwentyCellsOnlyAtTwentyTwentyFirsts) {
     const struct {
         uint32_t rows, height;
