@@ -19,8 +19,17 @@ namespace documents {
 namespace {
 
 enum Msg : int {
-    kMsgSetFileType = 21, kMsgFile = 22, kMsgPacked = 23, kMsgUnpacked = 24, kMsgDimensions = 25,
-    kMsgColours = 26, kMsgDate = 27, kMsgTime = 28, kMsgGetInfo = 29, kMsgInfinite = 30, kMsgErrorReading = 31,
+    kMsgSetFileType = 21,
+    kMsgFile = 22,
+    kMsgPacked = 23,
+    kMsgUnpacked = 24,
+    kMsgDimensions = 25,
+    kMsgColours = 26,
+    kMsgDate = 27,
+    kMsgTime = 28,
+    kMsgGetInfo = 29,
+    kMsgInfinite = 30,
+    kMsgErrorReading = 31,
 };
 constexpr int kSelectorX = 48, kSelectorY = 48;
 constexpr int kInfoLeft = 48, kInfoTop = 48, kInfoRight = 325, kInfoBottom = 180;
@@ -36,7 +45,8 @@ void run_until_ok(ui::Dialog& d) {
     ok.rect = ui::label_rect(ui::message(ui::kMsgOk), d.rect.left + 8, d.rect.bottom - 23);
     ui::create(d, ok, ui::message(ui::kMsgOk));
     ui::run_dialog(d, [&](uint16_t flags, ui::Point p) {
-        if (!(flags & ui::kHitPushButton) || ui::find_push_button(d, p) != &ok) return ui::Step::Beep;
+        if (!(flags & ui::kHitPushButton) || ui::find_push_button(d, p) != &ok)
+            return ui::Step::Beep;
         ui::press_button(&ok);
         return ui::Step::Close;
     });
@@ -55,7 +65,8 @@ std::optional<Inspected> inspect(const Driver& driver, std::string_view dos_path
     const auto file = host ? platform::File::open_regular(*host) : std::nullopt;
     if (!file) return std::nullopt;
     Inspected out;
-    if (driver.read_header(out.info.data(), file->descriptor_path().c_str()) != 0) return std::nullopt;
+    if (driver.read_header(out.info.data(), file->descriptor_path().c_str()) != 0)
+        return std::nullopt;
     const auto entry = platform::file_info(dos_path);
     if (!entry) return std::nullopt;
     out.entry = *entry;
@@ -65,7 +76,8 @@ std::optional<Inspected> inspect(const Driver& driver, std::string_view dos_path
 }  // namespace
 
 std::string date_text(uint16_t dos_date) {
-    const unsigned day = dos_date & 0x1F, month = (dos_date >> 5) & 0x0F, year = 1980u + (dos_date >> 9);
+    const unsigned day = dos_date & 0x1F, month = (dos_date >> 5) & 0x0F,
+                   year = 1980u + (dos_date >> 9);
     const char* name = month >= 1 && month <= 12 ? kMonths[month - 1] : "???";
     char out[24];
     std::snprintf(out, sizeof out, "%s %u,%4.4u", name, day, year);
@@ -85,10 +97,12 @@ std::string colours_text(uint16_t bits_per_pixel) {
     return std::to_string(uint32_t{1} << bits_per_pixel);
 }
 
-std::array<std::string, 7> file_info_lines(std::string_view file_name, uint32_t packed_size, const ImageInfo& info,
-                                           uint16_t dos_date, uint16_t dos_time) {
+std::array<std::string, 7> file_info_lines(std::string_view file_name, uint32_t packed_size,
+                                           const ImageInfo& info, uint16_t dos_date,
+                                           uint16_t dos_time) {
     const auto word = [&](size_t at) { return std::to_string(le::get16(info, at).value_or(0)); };
-    const std::string unpacked = std::to_string(le::get32(info, INKM_INFO_UNPACKED_SIZE).value_or(0));
+    const std::string unpacked =
+        std::to_string(le::get32(info, INKM_INFO_UNPACKED_SIZE).value_or(0));
     const std::string colours = colours_text(le::get16(info, INKM_INFO_BITS_PER_PIXEL).value_or(0));
     return {
         ui::fill_message(kMsgFile, {file_name}),
@@ -105,7 +119,8 @@ void get_info_command(int) {
     app::AppState& s = app::state();
     std::string path = s.files_directory + "*.*";
     std::string name;
-    if (!ui::select_file(path, name, kSelectorX, kSelectorY, app::config().text(app::kDriveMap), accept_file_name))
+    if (!ui::select_file(path, name, kSelectorX, kSelectorY, app::config().text(app::kDriveMap),
+                         accept_file_name))
         return;
     const platform::DosPath dir = platform::split_path(path);
     s.files_directory = dir.drive + dir.directory;
@@ -132,10 +147,12 @@ void get_info_command(int) {
         ui::create(d, title, r.left + 8, r.top + 4, error);
         ui::error_beep();
     } else {
-        lines = file_info_lines(name, seen->entry.size, seen->info, seen->entry.date, seen->entry.time);
+        lines =
+            file_info_lines(name, seen->entry.size, seen->info, seen->entry.date, seen->entry.time);
         ui::create(d, title, r.left + 8, r.top + 10, ui::message(kMsgGetInfo));
         for (size_t k = 0; k < lines.size(); ++k)
-            ui::create(d, line_texts[k], r.left + 8, r.top + 30 + 10 * static_cast<int>(k), lines[k]);
+            ui::create(d, line_texts[k], r.left + 8, r.top + 30 + 10 * static_cast<int>(k),
+                       lines[k]);
     }
     run_until_ok(d);
 }
@@ -151,7 +168,8 @@ void file_type_command(int) {
     }
     std::vector<ui::CheckBox> boxes(n);
     ui::Dialog d;
-    if (!d.open(ui::make_rect(kTypeLeft, kTypeTop, kTypeRight, kTypeBottom + kTypeRow * static_cast<int>(n)))) {
+    if (!d.open(ui::make_rect(kTypeLeft, kTypeTop, kTypeRight,
+                              kTypeBottom + kTypeRow * static_cast<int>(n)))) {
         ui::error_beep();
         return;
     }
@@ -164,8 +182,8 @@ void file_type_command(int) {
     // A picture file type that no driver has ticks the first.
     const size_t current = static_cast<size_t>(picture_type_index());
     for (size_t i = 0; i < n; ++i)
-        ui::create(d, boxes[i], r.left + 8, r.top + 36 + kTypeRow * static_cast<int>(i), records[i].description,
-                   i == current ? 1 : 0);
+        ui::create(d, boxes[i], r.left + 8, r.top + 36 + kTypeRow * static_cast<int>(i),
+                   records[i].description, i == current ? 1 : 0);
     ui::run_dialog(d, [&](uint16_t flags, ui::Point p) {
         if (flags & ui::kHitPushButton) {
             if (ui::find_push_button(d, p) != &ok) return ui::Step::Beep;
@@ -182,7 +200,8 @@ void file_type_command(int) {
             }
         box->state = 1;
         ui::draw(*box);
-        app::config().set_text(app::kPictureFileType, records[static_cast<size_t>(box - boxes.data())].extension);
+        app::config().set_text(app::kPictureFileType,
+                               records[static_cast<size_t>(box - boxes.data())].extension);
         return ui::Step::Continue;
     });
 }

@@ -24,8 +24,9 @@ std::string time_text(uint16_t dos_time);
 std::string colours_text(uint16_t bits_per_pixel);
 
 // The seven lines Get info shows for a file whose header the driver read.
-std::array<std::string, 7> file_info_lines(std::string_view file_name, uint32_t packed_size, const ImageInfo& info,
-                                           uint16_t dos_date, uint16_t dos_time);
+std::array<std::string, 7> file_info_lines(std::string_view file_name, uint32_t packed_size,
+                                           const ImageInfo& info, uint16_t dos_date,
+                                           uint16_t dos_time);
 
 void get_info_command(int item);
 void file_type_command(int item);

@@ -16,8 +16,12 @@ namespace {
 
 using namespace documents_test;
 
-uint16_t dos_time(int h, int m) { return static_cast<uint16_t>(h << 11 | m << 5); }
-uint16_t dos_date(int y, int mo, int d) { return static_cast<uint16_t>((y - 1980) << 9 | mo << 5 | d); }
+uint16_t dos_time(int h, int m) {
+    return static_cast<uint16_t>(h << 11 | m << 5);
+}
+uint16_t dos_date(int y, int mo, int d) {
+    return static_cast<uint16_t>((y - 1980) << 9 | mo << 5 | d);
+}
 
 TEST(FileInfoTexts, TheTwelveHourClockAndTheDate) {
     const struct {
@@ -25,9 +29,11 @@ TEST(FileInfoTexts, TheTwelveHourClockAndTheDate) {
         const char* text;
     } times[] = {
         {0, 5, "12:05am"},  // past midnight: the morning
-        {12, 5, "12:05pm"}, {13, 5, "1:05pm"}, {11, 59, "11:59am"}, {23, 0, "11:00pm"}, {1, 0, "1:00am"},
+        {12, 5, "12:05pm"}, {13, 5, "1:05pm"}, {11, 59, "11:59am"},
+        {23, 0, "11:00pm"}, {1, 0, "1:00am"},
     };
-    for (const auto& t : times) EXPECT_EQ(documents::time_text(dos_time(t.h, t.m)), t.text) << t.h << ":" << t.m;
+    for (const auto& t : times)
+        EXPECT_EQ(documents::time_text(dos_time(t.h, t.m)), t.text) << t.h << ":" << t.m;
     EXPECT_EQ(documents::date_text(dos_date(1993, 3, 5)), "Mar 5,1993");
     EXPECT_EQ(documents::date_text(dos_date(2107, 12, 31)), "Dec 31,2107");
     EXPECT_EQ(documents::date_text(dos_date(1980, 1, 1)), "Jan 1,1980");
@@ -38,12 +44,13 @@ TEST(FileInfoTexts, ColoursAreTwoToTheBitsAndTrueColourIsInfinite) {
     const struct {
         uint16_t bits;
         const char* text;
-    } cases[] = {{1, "2"}, {4, "16"}, {8, "256"}, {16, "65536"}, {24, "Infinite"}, {32, "Infinite"}, {48, "Infinite"}};
+    } cases[] = {{1, "2"},         {4, "16"},        {8, "256"},      {16, "65536"},
+                 {24, "Infinite"}, {32, "Infinite"}, {48, "Infinite"}};
     for (const auto& c : cases) EXPECT_EQ(documents::colours_text(c.bits), c.text) << c.bits;
 }
 
 class FileInfo : public Documents {
-protected:
+  protected:
     // Get info on T:\<name>: the selector's name field, the name, Enter; then
     // `probe` when the dialog waits, and Enter for its Ok.
     void get_info(const std::string& name, const std::function<void()>& probe) {
@@ -62,7 +69,8 @@ protected:
     std::string line(int k) { return screen_text(tm.display(), 56, 78 + 10 * k, 33); }
     void set_mtime(const fs::path& p, int y, int mo, int d, int h, int m) {
         std::tm t{};
-        t.tm_year = y - 1900, t.tm_mon = mo - 1, t.tm_mday = d, t.tm_hour = h, t.tm_min = m, t.tm_isdst = -1;
+        t.tm_year = y - 1900, t.tm_mon = mo - 1, t.tm_mday = d, t.tm_hour = h, t.tm_min = m,
+        t.tm_isdst = -1;
         const utimbuf times{std::mktime(&t), std::mktime(&t)};
         ASSERT_EQ(utime(p.c_str(), &times), 0);
     }
@@ -115,13 +123,15 @@ TEST_F(FileInfo, LeavesTheOpenPictureUntouched) {
     const Bytes window(tm.display().row(s.window.top + 3), tm.display().row(s.window.top + 3) + 80);
     get_info("pic.tst", [] {});
     EXPECT_TRUE(s.picture_open && s.window_dirty && s.modified);
-    EXPECT_EQ(Bytes(tm.display().row(s.window.top + 3), tm.display().row(s.window.top + 3) + 80), window);
+    EXPECT_EQ(Bytes(tm.display().row(s.window.top + 3), tm.display().row(s.window.top + 3) + 80),
+              window);
     EXPECT_EQ(res::fetch_row(3)[0], 0xFF) << "image memory as it was";
     EXPECT_EQ(s.picture_width, 64);
 }
 
 TEST_F(FileInfo, FileTypeTicksThePictureFileTypeAndSetsThePressedOne) {
-    register_drivers({test_driver("Test pictures"), test_driver("Other", "OTH"), test_driver("Third", "THR")});
+    register_drivers(
+        {test_driver("Test pictures"), test_driver("Other", "OTH"), test_driver("Third", "THR")});
     // Box i at (56, 92 + 20 i): a ticked box has its diagonal through (60, 96 + 20 i).
     const auto ticked = [&](int i) { return !tm.display().pixel(60, 96 + 20 * i); };
     const struct {

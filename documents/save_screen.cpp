@@ -43,7 +43,8 @@ void save_screen() {
     const std::string type = app::config().text(app::kScreenFileType);
     std::string mask = s.files_directory + "*." + type;
     unload_all_drivers();
-    std::optional<platform::HeapBlock> row = platform::HeapBlock::allocate(static_cast<size_t>(display.bytes_per_row));
+    std::optional<platform::HeapBlock> row =
+        platform::HeapBlock::allocate(static_cast<size_t>(display.bytes_per_row));
     if (!row) {
         ui::report_error(ui::kErrAllocatingMemory);
         return;
@@ -54,7 +55,9 @@ void save_screen() {
     }
     std::string name;
     // Every file is listed: a screen may be saved over any of them.
-    if (!ui::select_file(mask, name, kSelectorX, kSelectorY, app::config().text(app::kDriveMap), nullptr)) return;
+    if (!ui::select_file(mask, name, kSelectorX, kSelectorY, app::config().text(app::kDriveMap),
+                         nullptr))
+        return;
     const platform::DosPath dir = platform::split_path(mask);
     s.files_directory = dir.drive + dir.directory;
     // The file is of the screen file type whatever extension was typed.
@@ -64,7 +67,8 @@ void save_screen() {
         return;
     }
     const std::string full = s.files_directory + shown;
-    ImageInfo info = picture_info(static_cast<uint16_t>(display.width), static_cast<uint16_t>(display.height));
+    ImageInfo info =
+        picture_info(static_cast<uint16_t>(display.width), static_cast<uint16_t>(display.height));
     if (platform::file_exists(full) && !ui::confirm(ui::message(kMsgOverwrite), shown)) return;
     const uint16_t code = save_rows_to_file(full, info, {screen_row, &*row}, INKM_FLAGS_SCREEN);
     if (code != 0) ui::report_error(code);

@@ -16,7 +16,9 @@ using namespace documents_test;
 // Row r of the screen as the tests paint it: every row different from its
 // neighbours, so a row read from the wrong place (a wrong bank, a fixed
 // stride) shows.
-uint8_t painted(int r, int b) { return static_cast<uint8_t>(r * 7 + b * 3 + (r >> 2)); }
+uint8_t painted(int r, int b) {
+    return static_cast<uint8_t>(r * 7 + b * 3 + (r >> 2));
+}
 
 void paint_screen(platform::Display& d) {
     for (int r = 0; r < d.height; ++r)
@@ -39,11 +41,12 @@ Saved read_saved(const fs::path& p) {
 }
 
 Bytes screen_bytes(const platform::Display& d) {
-    return Bytes(d.row(0), d.row(0) + static_cast<size_t>(d.bytes_per_row) * static_cast<size_t>(d.height));
+    return Bytes(d.row(0),
+                 d.row(0) + static_cast<size_t>(d.bytes_per_row) * static_cast<size_t>(d.height));
 }
 
 class SaveScreen : public Documents {
-protected:
+  protected:
     void SetUp() override {
         Documents::SetUp();
         register_drivers({test_driver(), test_driver("Other", "OTH")});
@@ -57,7 +60,9 @@ protected:
         Documents::TearDown();
     }
     // The selector's name field (the selector at (48, 48)), a name, Enter.
-    static std::string choose(const std::string& name) { return "click 260 86\ntype " + name + "\nkey Enter\n"; }
+    static std::string choose(const std::string& name) {
+        return "click 260 86\ntype " + name + "\nkey Enter\n";
+    }
 };
 
 TEST_F(SaveScreen, WritesTheWholeScreenOfEveryDisplayInTheScreenFileType) {
@@ -89,7 +94,8 @@ TEST_F(SaveScreen, WritesTheWholeScreenOfEveryDisplayInTheScreenFileType) {
             for (int b = 0; b < c.width / 8; ++b)
                 if (s.rows[static_cast<size_t>(r * (c.width / 8) + b)] != painted(r, b)) ++wrong;
         EXPECT_EQ(wrong, 0) << "bytes of the file that are not the screen's";
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "INKM.RES and the shot";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
+            << "INKM.RES and the shot";
         EXPECT_FALSE(documents::driver_loaded(0)) << "the drivers are unloaded afterwards";
     }
 }
@@ -137,13 +143,15 @@ TEST_F(SaveScreen, NoDriverForTheScreenFileTypeIsAFormatResourceError) {
     tm.host().on_exhausted = [&] {
         if (shown) throw platform::ScriptExhausted();
         shown = true;
-        EXPECT_EQ(screen_text(tm.display(), ui::kAlertLeft + 48, ui::kAlertTop + 20, 21), "Format resource error");
+        EXPECT_EQ(screen_text(tm.display(), ui::kAlertLeft + 48, ui::kAlertTop + 20, 21),
+                  "Format resource error");
         tm.queue("key Enter\nwait 1000\n");
     };
     tm.queue("wait 10\n");
     documents::save_screen_command(0);
     EXPECT_TRUE(shown);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "nothing written";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+        << "nothing written";
 }
 
 }  // namespace

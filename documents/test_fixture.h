@@ -32,13 +32,15 @@ inline Bytes file_bytes(const fs::path& p) {
 }
 
 // A file of the test driver's format: "INKT", width, height, bits per pixel, rows.
-inline void write_test_picture(const fs::path& p, uint16_t w, uint16_t h, uint16_t bpp, uint8_t fill) {
+inline void write_test_picture(const fs::path& p, uint16_t w, uint16_t h, uint16_t bpp,
+                               uint8_t fill) {
     Bytes b(10 + static_cast<size_t>((w + 7) / 8) * h, fill);
     std::copy_n("INKT", 4, b.begin());
     le::put16(b, 4, w);
     le::put16(b, 6, h);
     le::put16(b, 8, bpp);
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
 }
 
 // The text in the 8 x 8 cells from (x, y), read back through the built-in
@@ -50,7 +52,8 @@ inline std::string screen_text(const platform::Display& d, int x, int y, size_t 
         for (int c = 32; c < 127 && found == '?'; ++c) {
             bool same = true;
             for (int r = 0; r < 8 && same; ++r)
-                same = static_cast<uint8_t>(~d.row(y + r)[x / 8 + k]) == canvas::kFont8x8[static_cast<size_t>(c)][static_cast<size_t>(r)];
+                same = static_cast<uint8_t>(~d.row(y + r)[x / 8 + k]) ==
+                       canvas::kFont8x8[static_cast<size_t>(c)][static_cast<size_t>(r)];
             if (same) found = static_cast<char>(c);
         }
         out += found;
@@ -60,7 +63,7 @@ inline std::string screen_text(const platform::Display& d, int x, int y, size_t 
 }
 
 class Documents : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("inkm_docs_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir_);
@@ -91,8 +94,10 @@ protected:
         const res::ConsumerRow rows[] = {documents::driver_consumer()};
         res::startup_walk(*app::state().resource_file, rows);
     }
-    Bytes test_driver(std::string_view description = "Test pictures", std::string_view ext = "TST") {
-        const auto r = mkres::pack_driver(ext, description, 3, file_bytes(TEST_DRIVER_PATH), "test");
+    Bytes test_driver(std::string_view description = "Test pictures",
+                      std::string_view ext = "TST") {
+        const auto r =
+            mkres::pack_driver(ext, description, 3, file_bytes(TEST_DRIVER_PATH), "test");
         EXPECT_TRUE(r) << r.error;
         return r.value.value_or(Bytes{});
     }

@@ -22,11 +22,10 @@ constexpr int kGridLeft = 40, kGridTop = 62;
 constexpr int kTitleX = 40, kTitleY = 42;
 constexpr int kButtonsX = 40, kButtonsY = 273;
 
-
 // The whole edit: the window's working copy, the area's block and its
 // enlargement, each charged to the heap while it lives.
 struct Edit {
-    int B = 0, H = 0;                // the window: bytes per row and rows
+    int B = 0, H = 0;                      // the window: bytes per row and rows
     std::optional<platform::HeapBlock> S;  // H rows of B bytes
     MagnifyArea area;
     canvas::ImageBlock M, Z;                    // the area, and 4 x 4 cells of its inverse
@@ -37,18 +36,21 @@ struct Edit {
 
     // M back into S at the area's place.
     void commit() {
-        for (int i = 0; i < area.h; ++i) std::copy_n(M.row(i).data(), area_bytes(), s_row(area.vv + i) + area.hv);
+        for (int i = 0; i < area.h; ++i)
+            std::copy_n(M.row(i).data(), area_bytes(), s_row(area.vv + i) + area.hv);
     }
     // M from S at the area's place, and Z from M.
     void refresh() {
-        for (int i = 0; i < area.h; ++i) std::copy_n(s_row(area.vv + i) + area.hv, area_bytes(), M.row(i).data());
+        for (int i = 0; i < area.h; ++i)
+            std::copy_n(s_row(area.vv + i) + area.hv, area_bytes(), M.row(i).data());
         for (int i = 0; i < area.h; ++i)
             for (int j = 0; j < area.w; ++j) set_cell(j, i, M.pixel(j, i));
     }
     void set_cell(int j, int i, bool white) {
         for (int k = 0; k < kMagnifyZoom; ++k)
             for (int b = 0; b < kMagnifyZoom; ++b)
-                Z.set_pixel(kMagnifyZoom * j + b, kMagnifyZoom * i + k, !white);  // Z is drawn with not
+                Z.set_pixel(kMagnifyZoom * j + b, kMagnifyZoom * i + k,
+                            !white);  // Z is drawn with not
     }
 };
 
@@ -62,7 +64,8 @@ std::optional<Edit> begin_edit(const canvas::PictureWindow& win, ui::Point press
     {
         const ui::PointerHidden hidden;
         const platform::Display& d = platform::machine().display;
-        for (int r = 0; r < e.H; ++r) std::copy_n(d.row(win.top + r) + win.left / 8, e.B, e.s_row(r));
+        for (int r = 0; r < e.H; ++r)
+            std::copy_n(d.row(win.top + r) + win.left / 8, e.B, e.s_row(r));
     }
     e.area = place_magnify_area(win, press);
     auto m = canvas::ImageBlock::create(e.area.w, e.area.h, 0xFF);
@@ -76,7 +79,8 @@ std::optional<Edit> begin_edit(const canvas::PictureWindow& win, ui::Point press
 }
 
 // One cell painted: M, the grid on the screen and the actual-size view.
-void paint_cell(Edit& e, int j, int i, bool white, const ui::IconButton& grid, const ui::IconButton& actual) {
+void paint_cell(Edit& e, int j, int i, bool white, const ui::IconButton& grid,
+                const ui::IconButton& actual) {
     e.M.set_pixel(j, i, white);
     e.set_cell(j, i, white);
     const ui::PointerHidden hidden;
@@ -89,7 +93,8 @@ void paint_cell(Edit& e, int j, int i, bool white, const ui::IconButton& grid, c
 
 // While the button that went down on the grid is held: each cell the
 // pointer enters takes the colour once.
-void paint_on_grid(Edit& e, uint8_t buttons, ui::Point p, const ui::IconButton& grid, const ui::IconButton& actual) {
+void paint_on_grid(Edit& e, uint8_t buttons, ui::Point p, const ui::IconButton& grid,
+                   const ui::IconButton& actual) {
     const bool white = (buttons & ui::kLeftButton) == 0;  // the right button paints white
     int last_j = -1, last_i = -1;
     do {
@@ -145,13 +150,15 @@ void magnify_tool(ui::Point press, uint8_t) {
             ui::error_beep();
             return;
         }
-        const int g_right = kGridLeft + kMagnifyZoom * e.area.w, g_bottom = kGridTop + kMagnifyZoom * e.area.h;
+        const int g_right = kGridLeft + kMagnifyZoom * e.area.w,
+                  g_bottom = kGridTop + kMagnifyZoom * e.area.h;
         ui::StaticText title;
         ui::create(d, title, kTitleX, kTitleY, ui::message(kMsgMagnify));
         ui::PushButton ok_button, cancel;
         ok_button.rect = ui::label_rect(ui::message(ui::kMsgOk), kButtonsX, kButtonsY);
         ui::create(d, ok_button, ui::message(ui::kMsgOk));
-        cancel.rect = ui::label_rect(ui::message(ui::kMsgCancel), ok_button.rect.right + 8, kButtonsY);
+        cancel.rect =
+            ui::label_rect(ui::message(ui::kMsgCancel), ok_button.rect.right + 8, kButtonsY);
         ui::create(d, cancel, ui::message(ui::kMsgCancel));
         ui::IconButton actual, grid;
         ui::create(d, actual, cancel.rect.right + 8, g_bottom + 26, e.M, 1, nullptr);
@@ -165,7 +172,8 @@ void magnify_tool(ui::Point press, uint8_t) {
         {
             const ui::PointerHidden hidden;
             const ui::ToolkitPen pen;
-            platform::machine().gfx.rectangle(kGridLeft - 2, kGridTop - 2, g_right + 1, g_bottom + 1);
+            platform::machine().gfx.rectangle(kGridLeft - 2, kGridTop - 2, g_right + 1,
+                                              g_bottom + 1);
         }
         ui::create(d, grid, kGridLeft, kGridTop, e.Z, 0, nullptr);
         auto refresh = [&] {

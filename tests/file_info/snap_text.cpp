@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
             for (int r = 0; r < 8 && same; ++r) {
                 const size_t at = static_cast<size_t>((y + r) * stride + x / 8 + k);
                 // PBM: 1 is black, as the font's set bits are.
-                same = at < bits.size() && bits[at] == canvas::kFont8x8[static_cast<size_t>(c)][static_cast<size_t>(r)];
+                same = at < bits.size() &&
+                       bits[at] == canvas::kFont8x8[static_cast<size_t>(c)][static_cast<size_t>(r)];
             }
             if (same) found = static_cast<char>(c);
         }
