@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas/screen.h"
+#include "canvas/test_text.h"
 #include "documents/registry.h"
 #include "mkres/driver_module.h"
 #include "platform/bytes.h"
@@ -22,6 +22,8 @@
 #include "state/state.h"
 
 namespace documents_test {
+
+using canvas::screen_text;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -41,25 +43,6 @@ inline void write_test_picture(const fs::path& p, uint16_t w, uint16_t h, uint16
     le::put16(b, 8, bpp);
     std::ofstream(p, std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
-}
-
-// The text in the 8 x 8 cells from (x, y), read back through the built-in
-// font (x a multiple of 8); '?' for a cell no printable glyph matches.
-inline std::string screen_text(const platform::Display& d, int x, int y, size_t n) {
-    std::string out;
-    for (size_t k = 0; k < n; ++k) {
-        char found = '?';
-        for (int c = 32; c < 127 && found == '?'; ++c) {
-            bool same = true;
-            for (int r = 0; r < 8 && same; ++r)
-                same = static_cast<uint8_t>(~d.row(y + r)[x / 8 + k]) ==
-                       canvas::kFont8x8[static_cast<size_t>(c)][static_cast<size_t>(r)];
-            if (same) found = static_cast<char>(c);
-        }
-        out += found;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
 }
 
 class Documents : public ::testing::Test {
