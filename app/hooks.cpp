@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "tools/brushes.h"
 #include "tools/fill.h"
+#include "tools/magnify.h"
 #include "tools/palette.h"
 #include "tools/select.h"
 #include "tools/selection.h"
@@ -16,7 +17,7 @@
 namespace app {
 
 void install_hooks() {
-    // Empty slots: Text and Magnify arrive with their commands; Undo acts
+    // Empty slots: Text arrives with its commands; Undo acts
     // when it is picked, a press does nothing.
     tool_handlers() = {
         tools::rect_select_tool,    // 0
@@ -32,7 +33,7 @@ void install_hooks() {
         tools::gradient_box_tool,   // 10
         tools::fill_tool,           // 11
         tools::eraser_tool,         // 12
-        nullptr,                    // 13 magnify
+        tools::magnify_tool,        // 13
         nullptr,                    // 14 undo
         tools::restore_brush_tool,  // 15
     };

@@ -7,6 +7,8 @@
 
 #include "clipboard/clipboard.h"
 #include "documents/commands.h"
+#include "documents/file_info.h"
+#include "documents/save_screen.h"
 #include "editors/grid_line.h"
 #include "info/about.h"
 #include "info/help.h"
@@ -41,7 +43,7 @@ struct FixedItem {
 constexpr FixedItem kFixedItems[] = {
     {kDeskMenu, kOn, "Clipboard", clipboard::clipboard_window_command},
     {kDeskMenu, kOn, "Gallery", nullptr},
-    {kDeskMenu, kOn, "Save screen", nullptr},
+    {kDeskMenu, kOn, "Save screen", documents::save_screen_command},
     {kDeskMenu, kOn, "Help \x04" "H", info::help_command},
     {kDeskMenu, kOff, kSeparator, nullptr},
     {kDeskMenu, kOn, "About...", info::about_command},
@@ -53,8 +55,8 @@ constexpr FixedItem kFixedItems[] = {
     {kFileMenu, kOff, "Save as...", documents::save_as_command},
     {kFileMenu, kOff, kSeparator, nullptr},
     {kFileMenu, kOff, "Print \x04" "P", nullptr},
-    {kFileMenu, kOn, "Get info...", nullptr},
-    {kFileMenu, kOn, "File type", nullptr},
+    {kFileMenu, kOn, "Get info...", documents::get_info_command},
+    {kFileMenu, kOn, "File type", documents::file_type_command},
     {kFileMenu, kOff, kSeparator, nullptr},
     {kFileMenu, kOn, "Quit \x04" "Q", documents::quit_command},
 

@@ -11,6 +11,7 @@
 #include "canvas/screen.h"
 #include "documents/commands.h"
 #include "documents/registry.h"
+#include "documents/save_screen.h"
 #include "info/about.h"
 #include "info/banner.h"
 #include "platform/dos_files.h"
@@ -32,15 +33,10 @@
 namespace app {
 namespace {
 
-constexpr uint16_t kAlt1 = 0x7800;
-
 void print_message(int n) { platform::text_print(ui::message(n)); }
 
 // Alt+1 saves the screen wherever the program is, then is gone.
-uint16_t global_key_filter(uint16_t key) {
-    if (key == kAlt1) return 0;  // Save screen arrives with the documents.
-    return key;
-}
+uint16_t global_key_filter(uint16_t key) { return documents::save_screen_hot_key(key); }
 
 std::string with_backslash(std::string dir) {
     if (dir.empty() || dir.back() != '\\') dir += '\\';

@@ -309,14 +309,18 @@ int save_as() {
     if (!ui::select_file(path, name, kSelectorX, kSelectorY, app::config().text(app::kDriveMap), accept_file_name))
         return 0;
     const Chosen c = chosen(path, name);
-    // The name must make a DOS file name with the picture file type: "." and
-    // ".." name folders, and would make hidden files such as "..PCX".
-    if (!platform::is_dos_name(c.name + "." + picture_type())) {
+    // A typed extension of a registered type chooses that type, as opening
+    // such a file does; any other gives way to the picture file type.
+    const std::string type = accept_file_name(upper(name)) ? upper(c.extension.substr(1)) : picture_type();
+    // The name must make a DOS file name with that type: "." and ".." name
+    // folders, and would make hidden files such as "..PCX".
+    if (!platform::is_dos_name(c.name + "." + type)) {
         ui::report_error(ui::kErrCreatingFile);
         return 0;
     }
     s.picture_directory = c.directory;
-    s.document_name = c.name;  // the typed extension gives way to the picture file type
+    s.document_name = c.name;
+    app::config().set_text(app::kPictureFileType, type);
     return save();
 }
 

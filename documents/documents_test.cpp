@@ -7,6 +7,7 @@
 #include <random>
 
 #include "documents/commands.h"
+#include "documents/test_fixture.h"
 #include "documents/registry.h"
 #include "documents/transfer.h"
 #include "mkres/driver_module.h"
@@ -17,69 +18,13 @@
 #include "resources/crc32.h"
 #include "resources/image_memory.h"
 #include "state/state.h"
+#include "state/config_block.h"
 #include "ui/messages.h"
+#include "view/test_picture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-Bytes file_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// A file of the test driver's format: "INKT", width, height, bits per pixel, rows.
-void write_test_picture(const fs::path& p, uint16_t w, uint16_t h, uint16_t bpp, uint8_t fill) {
-    Bytes b(10 + static_cast<size_t>((w + 7) / 8) * h, fill);
-    std::copy_n("INKT", 4, b.begin());
-    le::put16(b, 4, w);
-    le::put16(b, 6, h);
-    le::put16(b, 8, bpp);
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
-}
-
-class Documents : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("inkm_docs_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-        setenv("INKM_DRIVES", ("C=/;T=" + dir_.string()).c_str(), 1);
-        platform::reset_dos_files();
-        app::reset_state();
-        documents::reset_registry();
-        res::choose_image_memory(1);
-    }
-    void TearDown() override {
-        documents::reset_registry();
-        res::release_image_memory();
-        app::reset_state();
-        unsetenv("INKM_DRIVES");
-        platform::reset_dos_files();
-        fs::remove_all(dir_);
-    }
-
-    // INKM.RES with the given IFMT entries, walked as start-up does.
-    void register_drivers(const std::vector<Bytes>& entries) {
-        const std::string res_path = (dir_ / "INKM.RES").string();
-        ASSERT_TRUE(res::create(res_path, "drivers"));
-        auto f = res::open(res_path);
-        ASSERT_TRUE(f);
-        uint32_t n = 0;
-        for (const auto& e : entries) ASSERT_TRUE(f->add("IFMT", n++, e));
-        app::state().resource_file = std::move(f);
-        const res::ConsumerRow rows[] = {documents::driver_consumer()};
-        res::startup_walk(*app::state().resource_file, rows);
-    }
-    Bytes test_driver(std::string_view description = "Test pictures", std::string_view ext = "TST") {
-        const auto r = mkres::pack_driver(ext, description, 3, file_bytes(TEST_DRIVER_PATH), "test");
-        EXPECT_TRUE(r) << r.error;
-        return r.value.value_or(Bytes{});
-    }
-
-    platform::TestMachine tm;
-    fs::path dir_;
-};
+using namespace documents_test;
 
 TEST_F(Documents, RegistryTakesDriversFromTheirHeadersInOrder) {
     Bytes bad = test_driver();
@@ -245,6 +190,71 @@ TEST_F(Documents, EveryDriverOfTheBuiltResourceFileIsRefusedWhenDamaged) {
             register_drivers({flipped(d.entry, at)});
             EXPECT_FALSE(documents::find_driver(path)) << "a bit flipped at " << at;
         }
+    }
+}
+
+TEST_F(Documents, SaveAsTakesATypedExtensionOfARegisteredTypeAndElseThePictureFileType) {
+    const struct {
+        const char* typed;
+        const char* file;  // what is written
+        const char* type;  // the picture file type afterwards
+    } cases[] = {
+        {"drawing.oth", "DRAWING.OTH", "OTH"},
+        {"other.xyz", "OTHER.TST", "TST"},  // no driver has XYZ
+        {"plain", "PLAIN.TST", "TST"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(view::open_white_picture(64, 32));
+        register_drivers({test_driver(), test_driver("Other", "OTH")});
+        app::state().picture_directory = "T:\\";
+        app::config().set_text(app::kPictureFileType, "TST");
+        // The selector's name field, the name, Enter.
+        tm.queue(std::string("click 260 86\ntype ") + c.typed + "\nkey Enter\nwait 100000\n");
+        EXPECT_EQ(documents::save_as(), 1);
+        const Bytes saved = file_bytes(dir_ / c.file);
+        ASSERT_EQ(saved.size(), 10u + 8 * 32) << "a file of the test format, 64 x 32";
+        EXPECT_EQ(le::get16(saved, 4), 64);
+        EXPECT_EQ(app::config().text(app::kPictureFileType), c.type);
+        EXPECT_FALSE(app::state().modified);
+        res::release_image_memory();
+        documents::reset_registry();
+    }
+}
+
+// The loader may keep a freed module mapped under its in-memory file's
+// name; the next module loaded must still be itself, not the old one
+// answering to a reused name.
+TEST_F(Documents, ADriverLoadedAfterAnotherWasFreedIsItself) {
+    auto built = res::open(INKM_RES_PATH);
+    ASSERT_TRUE(built);
+    Bytes pbm;
+    ASSERT_TRUE(built->enumerate([&](const res::EntryHeader& e, res::ResourceFile& f, uint16_t) {
+        if (e.type != res::Type("IFMT")) return true;
+        Bytes data(e.size);
+        if (!f.read_data(data)) return false;
+        if (le::get_text(data, 54, 4) == "PBM") pbm = std::move(data);
+        return true;
+    }));
+    ASSERT_FALSE(pbm.empty());
+    register_drivers({test_driver(), pbm});
+    std::ofstream(dir_ / "TINY.PBM") << "P1\n3 2\n0 1 0\n1 0 1\n";
+    write_test_picture(dir_ / "TINY.TST", 5, 2, 1, 0xFF);
+    // Each driver in turn reads a file of its own format, which the other refuses.
+    const struct {
+        const char* dos;
+        const char* file;
+        uint16_t width;
+    } turns[] = {{"T:\\TINY.PBM", "TINY.PBM", 3}, {"T:\\TINY.TST", "TINY.TST", 5}};
+    for (int round = 0; round < 4; ++round) {
+        const auto& t = turns[round % 2];
+        SCOPED_TRACE(t.file);
+        const documents::Driver* d = documents::find_driver(t.dos);
+        ASSERT_TRUE(d);
+        documents::ImageInfo info{};
+        EXPECT_EQ(d->read_header(info.data(), (dir_ / t.file).c_str()), 0);
+        EXPECT_EQ(le::get16(info, INKM_INFO_WIDTH), t.width);
+        documents::unload_all_drivers();
     }
 }
 

@@ -31,6 +31,7 @@ struct LoadedModule {
 struct Registry {
     std::vector<DriverRecord> records;
     std::vector<std::optional<LoadedModule>> modules;  // beside records
+    std::vector<int> calls;                            // beside records: calls in progress
 };
 Registry g_registry;
 
@@ -45,6 +46,7 @@ void register_driver(const res::EntryHeader& e, res::ResourceFile& f) {
     r.resource_number = e.number;
     g_registry.records.push_back(std::move(r));
     g_registry.modules.emplace_back();
+    g_registry.calls.push_back(0);
 }
 
 // The extension a path names: the first three characters after its dot.
@@ -115,6 +117,7 @@ const std::vector<DriverRecord>& drivers() { return g_registry.records; }
 void reset_registry() {
     g_registry.modules.clear();
     g_registry.records.clear();
+    g_registry.calls.clear();
 }
 
 res::ConsumerRow driver_consumer() { return {"IFMT", register_driver}; }
@@ -131,13 +134,24 @@ const Driver* find_driver(std::string_view path) {
 }
 
 void unload_all_drivers() {
-    for (auto& m : g_registry.modules) m.reset();
+    for (size_t i = 0; i < g_registry.modules.size(); ++i)
+        if (g_registry.calls[i] == 0) g_registry.modules[i].reset();
 }
 
 void keep_only_driver_for(std::string_view path) {
     const std::string ext = extension_of(path);
     for (size_t i = 0; i < g_registry.records.size(); ++i)
-        if (g_registry.records[i].extension != ext) g_registry.modules[i].reset();
+        if (g_registry.records[i].extension != ext && g_registry.calls[i] == 0) g_registry.modules[i].reset();
+}
+
+DriverInUse::DriverInUse(const Driver* driver) : index_(g_registry.modules.size()) {
+    for (size_t i = 0; i < g_registry.modules.size(); ++i)
+        if (g_registry.modules[i] && &g_registry.modules[i]->driver == driver) index_ = i;
+    if (index_ < g_registry.calls.size()) ++g_registry.calls[index_];
+}
+
+DriverInUse::~DriverInUse() {
+    if (index_ < g_registry.calls.size()) --g_registry.calls[index_];
 }
 
 bool accept_file_name(std::string_view name) {

@@ -65,6 +65,19 @@ const Driver* find_driver(std::string_view path);
 void unload_all_drivers();
 // Frees every loaded module whose extension differs from the path's.
 void keep_only_driver_for(std::string_view path);
+
+// While it lives, the driver is in a call and neither unload frees it:
+// a load reads keys, and Alt+1 saves the screen (which unloads) from there.
+class DriverInUse {
+public:
+    explicit DriverInUse(const Driver* driver);
+    ~DriverInUse();
+    DriverInUse(const DriverInUse&) = delete;
+    DriverInUse& operator=(const DriverInUse&) = delete;
+
+private:
+    size_t index_;
+};
 // The file selector's filter: the text after the first dot is a registered extension.
 bool accept_file_name(std::string_view name);
 // The record whose extension is the configuration block's picture file type, else 0.

@@ -121,6 +121,7 @@ uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
     const auto file = host ? platform::File::open_regular(*host) : std::nullopt;
     if (!file) return 1;
     const std::string path = file->descriptor_path();
+    const DriverInUse in_use(driver);
     if (driver->read_header(info.data(), path.c_str()) != 0) return 1;
     const uint16_t width = le::get16(info, INKM_INFO_WIDTH).value_or(0);
     const uint16_t height = le::get16(info, INKM_INFO_HEIGHT).value_or(0);
@@ -151,7 +152,8 @@ uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
     return code;
 }
 
-uint16_t save_rows_to_file(std::string_view dos_path, ImageInfo& info, const InkmRowSource& source) {
+uint16_t save_rows_to_file(std::string_view dos_path, ImageInfo& info, const InkmRowSource& source,
+                           uint16_t flags) {
     keep_only_driver_for(dos_path);
     const Driver* driver = find_driver(dos_path);
     if (!driver) return ui::kErrFormatResource;
@@ -164,7 +166,8 @@ uint16_t save_rows_to_file(std::string_view dos_path, ImageInfo& info, const Ink
     if (!replacement) return ui::kErrCreatingFile;
     ui::busy_pointer();
     const SavedFileName naming(replacement->file_name());
-    uint16_t code = driver->save_rows(info.data(), replacement->write_path().c_str(), &source, INKM_FLAGS_PICTURE);
+    const DriverInUse in_use(driver);
+    uint16_t code = driver->save_rows(info.data(), replacement->write_path().c_str(), &source, flags);
     if (code == 0 && !replacement->commit()) code = ui::kErrWritingFile;
     ui::arrow_pointer();
     return code;

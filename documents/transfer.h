@@ -29,7 +29,9 @@ uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path);
 // driver answered 0 and the file is on the disk, so a failed or killed save
 // leaves the previous file as it was. 2 (creating) for a target that is not
 // a regular file or that the user could not write in place.
-uint16_t save_rows_to_file(std::string_view dos_path, ImageInfo& info, const InkmRowSource& source);
+// `flags` tells the driver a picture (or the clipboard) from a screen.
+uint16_t save_rows_to_file(std::string_view dos_path, ImageInfo& info, const InkmRowSource& source,
+                           uint16_t flags = INKM_FLAGS_PICTURE);
 
 // While it lives, the drivers' host service inkm_host_file_name answers
 // `name` (host_services.cpp): the file name of the picture being saved.

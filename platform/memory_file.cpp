@@ -19,7 +19,7 @@ MemoryFile::MemoryFile(std::span<const uint8_t> bytes) : fd_(memfd_create("inkm"
 }
 
 MemoryFile::~MemoryFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && !kept_) ::close(fd_);
 }
 
 }  // namespace platform

@@ -19,9 +19,13 @@ public:
     // False when the file could not be made or filled.
     bool ok() const { return fd_ >= 0; }
     std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    // The file outlives the object: its number (and so its path) is never
+    // given to another file of the run.
+    void keep_open() { kept_ = true; }
 
 private:
     int fd_ = -1;
+    bool kept_ = false;
 };
 
 }  // namespace platform

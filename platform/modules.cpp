@@ -25,8 +25,19 @@ std::optional<std::span<const uint8_t>> stretch(std::span<const uint8_t> b, std:
 
 struct Module::Handle {
     void* dl = nullptr;
+    std::unique_ptr<MemoryFile> file;  // what the loader knows a module from memory by
     ~Handle() {
-        if (dl) dlclose(dl);
+        if (!dl) return;
+        dlclose(dl);
+        // The loader keeps some modules mapped after the close (it marks
+        // them NODELETE, as sanitized ones are) and answers a later open of
+        // the same path with the old module: that path must never name
+        // another module, so the file keeps its number.
+        if (!file) return;
+        if (void* still = dlopen(file->path().c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+            dlclose(still);
+            file->keep_open();
+        }
     }
 };
 
@@ -43,12 +54,14 @@ std::optional<Module> Module::load_file(const std::string& path, std::string& wh
 }
 
 std::optional<Module> Module::load(std::span<const uint8_t> elf, std::string& why) {
-    const MemoryFile file(elf);
-    if (!file.ok()) {
+    auto file = std::make_unique<MemoryFile>(elf);
+    if (!file->ok()) {
         why = "no in-memory file for the module";
         return std::nullopt;
     }
-    return load_file(file.path(), why);  // the loader keeps its own mapping
+    std::optional<Module> m = load_file(file->path(), why);
+    if (m) m->handle_->file = std::move(file);
+    return m;
 }
 
 std::optional<uint64_t> Module::symbol_size(std::span<const uint8_t> elf, std::string_view name) {

@@ -34,6 +34,7 @@ struct InputState {
     Point pending{-1, -1};
     KeyFilter filter = nullptr;
     uint8_t saved_video_mode = 0;
+    uint8_t polled = 0;  // the buttons the last poll answered
 };
 InputState g_input;
 
@@ -47,13 +48,15 @@ uint8_t poll_mouse(Point& p) {
     if (g_input.pending.x != -1 || g_input.pending.y != -1) {
         p = g_input.pending;
         g_input.pending = {-1, -1};
-        return kLeftButton;
+        return g_input.polled = kLeftButton;
     }
     int x, y;
     uint8_t b = platform::mouse_state(x, y);
     p = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
-    return b & 3;
+    return g_input.polled = b & 3;
 }
+
+uint8_t polled_buttons() { return g_input.polled; }
 
 uint8_t read_buttons() {
     int x, y;

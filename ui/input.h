@@ -41,6 +41,9 @@ void hide_pointer();
 // Poll: the pending click once (as the left button), else the driver's state.
 uint8_t poll_mouse(Point& p);
 uint8_t read_buttons();
+// The buttons the last poll answered: which one made a press that a dialog
+// loop passed on, even when it is already up again.
+uint8_t polled_buttons();
 void read_position(Point& p);  // does not consume the pending click
 void move_pointer(Point p);
 // Confines the pointer. On the Hercules display (kind 7) the BIOS video-mode

@@ -39,6 +39,8 @@ uint16_t read_header(uint8_t* info, const char* path) {
     put16(info + INKM_INFO_HEIGHT, height);
     put16(info + INKM_INFO_BYTES_PER_ROW, static_cast<uint16_t>((w + 7) / 8));
     put16(info + INKM_INFO_BITS_PER_PIXEL, get16(h + 8));
+    const uint32_t unpacked = static_cast<uint32_t>((w + 7) / 8) * height;
+    for (int i = 0; i < 4; ++i) info[INKM_INFO_UNPACKED_SIZE + i] = static_cast<uint8_t>(unpacked >> (8 * i));
     return INKM_OK;
 }
 
