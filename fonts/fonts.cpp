@@ -32,9 +32,9 @@ struct FontState {
     int current_font = 0;
     int loaded = -1;
     std::optional<LoadedFont> font;
-    void (*end_text)() = nullptr;
 };
 FontState g;
+void (*g_end_text)() = nullptr;
 
 void mark_family(int item, char state) {
     if (item >= 0 && static_cast<size_t>(item) < g.menu.items.size())
@@ -117,12 +117,12 @@ bool have_fonts() { return !g.catalogue.empty(); }
 ui::Menu& fonts_menu() { return g.menu; }
 const std::vector<uint16_t>& item_families() { return g.item_family; }
 ui::Menu& text_menu() { return g.text_menu; }
-void set_end_text_hook(void (*hook)()) { g.end_text = hook; }
+void set_end_text_hook(void (*hook)()) { g_end_text = hook; }
 
 void select_family(int item) {
     if (!app::state().picture_open || !have_fonts()) return;
     if (item < 0 || static_cast<size_t>(item) >= g.item_family.size()) return;
-    if (g.end_text) g.end_text();
+    if (g_end_text) g_end_text();
     free_loaded_font();
     mark_family(g.current_family, ui::kItemEnabled);
     mark_family(item, ui::kItemMarked);
