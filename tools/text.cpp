@@ -64,6 +64,8 @@ void mark_alignment(int item, char state) {
         ui::set_item_state(items[static_cast<size_t>(item)], state);
 }
 
+void place(ui::Point p, bool drop_waiting_keys);
+
 bool strictly_inside_window(ui::Point p) {
     const Edges w = window_edges();
     return p.x > w.left && p.x < w.right && p.y > w.top && p.y < w.bottom;
@@ -118,7 +120,13 @@ void text_tool(ui::Point press, uint8_t buttons) {
     place_insertion_point(press);
 }
 
-void place_insertion_point(ui::Point p) {
+void place_insertion_point(ui::Point p) { place(p, true); }
+
+namespace {
+
+// Keys typed before a press are dropped; keys typed ahead of Enter are the
+// next line's first characters and stay.
+void place(ui::Point p, bool drop_waiting_keys) {
     if (!fonts::load_current_font()) {
         ui::alert(ui::message(fonts::kMsgCantLoadFont));
         return;
@@ -134,11 +142,14 @@ void place_insertion_point(ui::Point p) {
     }
     e.active = true;
     e.typed.clear();
-    while (ui::key_waiting()) ui::read_key();
+    if (drop_waiting_keys)
+        while (ui::key_waiting()) ui::read_key();
     e.caret_shown = false;
     set_caret(true);
     e.line_start = p;
 }
+
+}  // namespace
 
 int text_key() {
     TextEntry& e = g.entry;
@@ -156,7 +167,7 @@ int text_key() {
         set_caret(true);
         const ui::Point next{e.line_start.x, static_cast<int16_t>(e.line_start.y + h)};
         commit_pending_text();
-        place_insertion_point(next);
+        place(next, false);
         return 1;
     }
     int a = 0;

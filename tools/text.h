@@ -6,7 +6,7 @@
 // showed beneath the previous drawing and saves what lies beneath the new
 // one, so typing never touches image memory: the line joins the picture by
 // the ordinary write-back. Enter commits the line and starts the next one a
-// font height lower.
+// font height lower; keys typed ahead of it go on the new line.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +44,8 @@ void set_size(int item);
 // committed and the window written back, an insertion point at the press.
 void text_tool(ui::Point press, uint8_t buttons);
 // Places an insertion point at (x, y): loads the current font ("Can't load
-// font" when it cannot), and refuses with the error beep a point too close
-// to the window's right or bottom edge.
+// font" when it cannot), refuses with the error beep a point too close to
+// the window's right or bottom edge, and drops the keys already waiting.
 void place_insertion_point(ui::Point p);
 // One turn of the main loop while an insertion point exists: 0 when the
 // waiting key is a menu shortcut (left waiting), 1 otherwise.

@@ -221,8 +221,8 @@ TEST_F(TextTool, PickingAToolCommitsAndPickingTextLoadsTheFont) {
 TEST_F(TextTool, EnterStartsTheNextLineOneFontHeightLower) {
     use_fixture_font();
     tools::set_alignment(tools::kAlignRight);
-    // Keys already waiting when the next line begins are dropped: the wait lets it begin.
-    press_and_type({150, 40}, "type A\nkey Enter\nwait 5\ntype BC\n");
+    // Keys typed ahead of Enter are the new line's.
+    press_and_type({150, 40}, "type A\nkey Enter\ntype BC\n");
     const tools::TextEntry& e = tools::text_entry();
     ASSERT_TRUE(e.active);
     EXPECT_EQ(e.line_start, (ui::Point{150, 48}));
