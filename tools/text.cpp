@@ -236,9 +236,7 @@ void commit_pending_text() {
 
 void set_up_text() {
     commit_pending_text();
-    const uint16_t colour = g.entry.colour;
     g.entry = TextEntry{};
-    g.entry.colour = colour;
     for (int i = kAlignLeft; i <= kAlignRight; ++i) mark_alignment(i, i == kAlignLeft ? ui::kItemMarked : ui::kItemEnabled);
     g.alignment = kAlignLeft;
     fonts::set_up_fonts();
