@@ -19,7 +19,7 @@
 namespace app {
 
 void install_hooks() {
-    // Empty slots: Magnify arrives with their commands; Undo acts
+    // Empty slots: Magnify arrives with its command; Undo acts
     // when it is picked, a press does nothing.
     tool_handlers() = {
         tools::rect_select_tool,    // 0

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "fonts/fonts.h"
 #include "platform/machine.h"
 #include "state/state.h"
-#include "fonts/fonts.h"
 #include "tools/selection.h"
 #include "tools/text.h"
 #include "view/picture_window.h"
