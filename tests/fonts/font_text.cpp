@@ -1,5 +1,7 @@
-// Draws a text in the first FONT resource of a resource file, straight from
-// the resource's bytes, as the whole-program test's expected pixels:
+// Draws a text in the font a new picture starts with, straight from the
+// resource's bytes, as the whole-program test's expected pixels: the family
+// of the first FONT resource, at the smallest size of the Text menu's list
+// that family has (its first resource of that size). Usage:
 //
 //   font_text RESOURCE-FILE TEXT > text.pbm
 //
@@ -27,15 +29,26 @@ int main(int argc, char** argv) {
     // of type (4), number (4), size (2) and data.
     const uint16_t count = le::get16(file, 73).value_or(0);
     size_t at = 75;
-    std::vector<uint8_t> font;
-    for (uint16_t i = 0; i < count && font.empty(); ++i) {
+    std::vector<std::vector<uint8_t>> fonts;
+    for (uint16_t i = 0; i < count; ++i) {
         const auto size = le::get16(file, at + 8);
         if (!size || file.size() < at + 10 + *size) break;
-        if (le::has_tag(file, at, "FONT")) font.assign(file.begin() + long(at + 10), file.begin() + long(at + 10 + *size));
+        if (le::has_tag(file, at, "FONT") && *size >= 815)
+            fonts.emplace_back(file.begin() + long(at + 10), file.begin() + long(at + 10 + *size));
         at += 10 + *size;
     }
+    const int sizes[] = {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 28, 30, 32, 36};
+    std::vector<uint8_t> font;
+    for (int points : sizes) {
+        for (const auto& f : fonts)
+            if (f[33] == fonts.front()[33] && f[34] == points) {
+                font = f;
+                break;
+            }
+        if (!font.empty()) break;
+    }
     if (font.size() < 815) {
-        std::fprintf(stderr, "font_text: no whole FONT resource in %s\n", argv[1]);
+        std::fprintf(stderr, "font_text: no FONT resource of a listed size in %s\n", argv[1]);
         return 1;
     }
     const int height = *le::get16(font, 805), per_row = *le::get16(font, 807);
