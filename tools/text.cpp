@@ -117,10 +117,8 @@ void text_tool(ui::Point press, uint8_t buttons) {
     g.entry.colour = (buttons & ui::kLeftButton) ? kTextBlack : kTextWhite;
     commit_pending_text();
     view::write_back_if_dirty();
-    place_insertion_point(press);
+    place(press, true);
 }
-
-void place_insertion_point(ui::Point p) { place(p, true); }
 
 namespace {
 

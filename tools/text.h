@@ -42,11 +42,10 @@ void set_size(int item);
 // Tool 2's press: with fonts, strictly inside the picture window, the text
 // colour from the button (left black, right white), the pending text
 // committed and the window written back, an insertion point at the press.
+// Placing it loads the current font ("Can't load font" when it cannot),
+// refuses with the error beep a point too close to the window's right or
+// bottom edge, and drops the keys already waiting.
 void text_tool(ui::Point press, uint8_t buttons);
-// Places an insertion point at (x, y): loads the current font ("Can't load
-// font" when it cannot), refuses with the error beep a point too close to
-// the window's right or bottom edge, and drops the keys already waiting.
-void place_insertion_point(ui::Point p);
 // One turn of the main loop while an insertion point exists: 0 when the
 // waiting key is a menu shortcut (left waiting), 1 otherwise.
 int text_key();
