@@ -4,6 +4,7 @@
 #include "app/recovery.h"
 #include "clipboard/clipboard.h"
 #include "documents/commands.h"
+#include "fonts/fonts.h"
 #include "platform/machine.h"
 #include "tools/brushes.h"
 #include "tools/fill.h"
@@ -12,17 +13,19 @@
 #include "tools/select.h"
 #include "tools/selection.h"
 #include "tools/shapes.h"
+#include "tools/text.h"
+#include "view/picture_window.h"
 #include "view/view.h"
 
 namespace app {
 
 void install_hooks() {
-    // Empty slots: Text arrives with its commands; Undo acts
+    // Empty slots: Undo acts
     // when it is picked, a press does nothing.
     tool_handlers() = {
         tools::rect_select_tool,    // 0
         tools::lasso_tool,          // 1
-        nullptr,                    // 2 text
+        tools::text_tool,           // 2
         tools::line_tool,           // 3
         tools::filled_box_tool,     // 4
         tools::box_tool,            // 5
@@ -41,6 +44,8 @@ void install_hooks() {
     view::set_layout_hooks({tools::add_palette, tools::remove_palette, tools::drop_selection});
     documents::set_picture_reset_hook(clipboard::clear_clipboard);
     platform::set_termination_hook(keep_recovery_copy);
+    view::set_commit_text_hook(tools::commit_pending_text);
+    fonts::set_end_text_hook(tools::commit_pending_text);
 }
 
 }  // namespace app

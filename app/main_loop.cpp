@@ -1,12 +1,14 @@
 #include "app/main_loop.h"
 
 #include "documents/commands.h"
+#include "fonts/fonts.h"
 #include "platform/machine.h"
 #include "state/state.h"
 #include "tools/palette.h"
 #include "tools/pointer.h"
 #include "tools/select.h"
 #include "tools/selection.h"
+#include "tools/text.h"
 #include "ui/dialog.h"
 #include "ui/menu_bar.h"
 #include "view/picture_window.h"
@@ -36,6 +38,7 @@ tools::SnapGeometry snap_geometry() {
 // A press on one of the main window's scroll bars: nothing of the picture
 // may be lost while the view moves.
 void press_scroll_bar(ui::Point p, uint16_t flags) {
+    tools::commit_pending_text();
     tools::drop_selection();
     view::write_back_if_dirty();
     if (ui::ScrollBar* bar = ui::find_scroll_bar(ui::main_window(), p)) view::scroll_picture(*bar, flags, p);
@@ -82,6 +85,7 @@ void main_loop_pass() {
     const bool key = ui::key_waiting();
     bool taken = tools::selection().active && tools::nudge_selection();
     if (!taken) taken = ui::run_shortcut();
+    if (!taken && tools::text_entry().active && fonts::have_fonts()) taken = tools::text_key() == 1;
     // A key no step takes would stay first in the buffer and hide every key
     // typed after it from the shortcuts. Keys only join at the back, so the
     // first one is still the key the steps looked at.

@@ -13,6 +13,7 @@
 #include "documents/registry.h"
 #include "documents/save_screen.h"
 #include "info/about.h"
+#include "fonts/fonts.h"
 #include "info/banner.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
@@ -24,6 +25,7 @@
 #include "tools/fill_menu.h"
 #include "tools/palette.h"
 #include "tools/selection.h"
+#include "tools/text.h"
 #include "ui/alert.h"
 #include "ui/dialog.h"
 #include "ui/input.h"
@@ -144,6 +146,7 @@ int run_program(std::span<const std::string> args) {
     consumers.push_back(menu_consumer());
     consumers.push_back(text_consumer());
     consumers.push_back(documents::driver_consumer());
+    consumers.push_back(fonts::font_consumer());
     res::startup_walk(*s.resource_file, consumers);
     std::move(walked.icons.begin(), walked.icons.end(), s.tool_icons.begin());
     s.tool_icon_charges = std::move(walked.icon_charges);
@@ -151,6 +154,9 @@ int run_program(std::span<const std::string> args) {
     s.patterns = app::default_patterns();
     install_hooks();
 
+    if (fonts::build_catalogue(*s.resource_file)) ui::add_menu(fonts::fonts_menu());
+    tools::build_text_menu();
+    ui::add_menu(fonts::text_menu());
     tools::build_fill_menu();
     ui::add_menu(tools::fill_menu());
     tools::build_tools_menu();

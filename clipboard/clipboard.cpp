@@ -14,6 +14,7 @@
 #include "state/fixed_menus.h"
 #include "state/state.h"
 #include "tools/selection.h"
+#include "tools/text.h"
 #include "ui/alert.h"
 #include "ui/dialog.h"
 #include "ui/file_selector.h"
@@ -137,6 +138,7 @@ void clear() {
 int paste() {
     app::AppState& st = app::state();
     if (!st.picture_open || !g_clipboard.image) return 0;
+    tools::commit_pending_text();
     tools::drop_selection();
     const int w = g_clipboard.image->width(), h = g_clipboard.image->height();
     // The selection covers one pixel more each way than the image (as after

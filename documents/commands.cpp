@@ -17,6 +17,7 @@
 #include "tools/gradient.h"
 #include "tools/palette.h"
 #include "tools/selection.h"
+#include "tools/text.h"
 #include "ui/alert.h"
 #include "ui/dialog.h"
 #include "ui/file_selector.h"
@@ -133,6 +134,7 @@ bool set_up_picture() {
     if (g_picture_reset) g_picture_reset();
     tools::reset_gradient_settings();
     s.current_brush = 0;
+    tools::set_up_text();
     s.modified = false;
     return true;
 }
@@ -149,6 +151,7 @@ void take_down_picture() {
     s.row_buffer.reset();
     s.picture_open = false;
     picture_menu_states(false);
+    tools::take_down_text();
     tools::clear_tool_marks();
     tools::clear_fill_marks();
     if (g_picture_reset) g_picture_reset();

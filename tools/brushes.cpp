@@ -315,6 +315,7 @@ void eraser_tool(ui::Point press, uint8_t buttons) {
 void restore_brush_tool(ui::Point press, uint8_t buttons) {
     if (no_window()) return;
     // No write-back: image memory must keep the picture from before the last action.
+    view::commit_pending_text();
     platform::Display& d = platform::machine().display;
     const auto record = current_brush_record();
     // The brush and its mask copy.

@@ -2,9 +2,11 @@
 
 #include <array>
 
+#include "fonts/fonts.h"
 #include "platform/machine.h"
 #include "state/state.h"
 #include "tools/selection.h"
+#include "tools/text.h"
 #include "view/picture_window.h"
 
 namespace tools {
@@ -17,7 +19,6 @@ struct Palette {
     bool shown = false;  // in the main window (windowed mode)
     ui::Menu menu;
     std::array<ui::MenuCell, kToolCount> cells{};
-    PickHook pick_hook = nullptr;
 };
 Palette g_palette;
 
@@ -83,8 +84,6 @@ void clear_tool_marks() {
     for (auto& c : g_palette.cells) c.selected = 0;
 }
 
-void set_pick_hook(PickHook hook) { g_palette.pick_hook = hook; }
-
 void pick_tool(int n) {
     app::AppState& s = app::state();
     if (!s.picture_open || n < 0 || n >= kToolCount) return;
@@ -95,12 +94,13 @@ void pick_tool(int n) {
     }
     s.current_tool = static_cast<int16_t>(n);
     mark(n, true);
+    commit_pending_text();
     if (n == kUndo) {
         view::render_window();
         pick_tool(s.previous_tool);
         return;
     }
-    if (g_palette.pick_hook) g_palette.pick_hook(n);
+    if (n == kText) fonts::load_current_font();
 }
 
 void remove_palette() { g_palette.shown = false; }

@@ -31,13 +31,9 @@ void build_tools_menu();
 void clear_tool_marks();
 
 // Makes tool n current (only while a picture is open): drops the floating
-// selection, moves the highlight and the check mark. Undo is momentary: it
-// renders the window from image memory, then the previous tool is picked
-// again.
+// selection, moves the highlight and the check mark, commits pending text.
+// Undo is momentary: it renders the window from image memory, then the
+// previous tool is picked again. The Text tool loads the current font.
 void pick_tool(int n);
-
-// Runs after a pick when the Text tool becomes current (it loads the font).
-using PickHook = void (*)(int tool);
-void set_pick_hook(PickHook hook);
 
 }  // namespace tools

@@ -8,6 +8,7 @@ namespace view {
 namespace {
 
 constexpr canvas::RowStore kImageMemory{res::fetch_row, res::store_row};
+void (*g_commit_text)() = nullptr;
 
 }  // namespace
 
@@ -17,7 +18,14 @@ void render_window() {
     canvas::render(platform::machine().display, s.window, s.row_length(), kImageMemory);
 }
 
+void set_commit_text_hook(void (*hook)()) { g_commit_text = hook; }
+
+void commit_pending_text() {
+    if (g_commit_text) g_commit_text();
+}
+
 void write_back_window() {
+    commit_pending_text();
     app::AppState& s = app::state();
     if (s.picture_open && s.row_buffer)
         canvas::write_back(platform::machine().display, s.window, s.row_length(), s.row_buffer->span(),
@@ -26,6 +34,7 @@ void write_back_window() {
 }
 
 void write_back_if_dirty() {
+    commit_pending_text();
     if (app::state().window_dirty) write_back_window();
 }
 
