@@ -4,6 +4,7 @@
 #include "app/recovery.h"
 #include "clipboard/clipboard.h"
 #include "documents/commands.h"
+#include "editors/pattern_editor.h"
 #include "platform/machine.h"
 #include "tools/brushes.h"
 #include "tools/fill.h"
@@ -40,6 +41,10 @@ void install_hooks() {
     view::set_layout_hooks({tools::add_palette, tools::remove_palette, tools::drop_selection});
     documents::set_picture_reset_hook(clipboard::clear_clipboard);
     platform::set_termination_hook(keep_recovery_copy);
+    editors::set_clipboard_image_hook([]() -> const canvas::ImageBlock* {
+        const auto& image = clipboard::contents().image;
+        return image ? &*image : nullptr;
+    });
 }
 
 }  // namespace app

@@ -177,10 +177,23 @@ void copy_command(int) { copy(); }
 void paste_command(int) { paste(); }
 void clear_command(int) { clear(); }
 
-canvas::ImageBlock preview_block() {
+bool set_image(const canvas::ImageBlock& image) {
+    free_blocks();
+    g_clipboard.image = image;
+    if (!charge_blocks()) {
+        paste_item(false);
+        ui::report_error(ui::kErrAllocatingMemory);
+        return false;
+    }
+    paste_item(true);
+    return true;
+}
+
+canvas::ImageBlock preview_block() { return preview_of(g_clipboard.image ? &*g_clipboard.image : nullptr); }
+
+canvas::ImageBlock preview_of(const canvas::ImageBlock* image) {
     constexpr int kBytes = kPreviewSide / 8;
     auto preview = canvas::ImageBlock::create(kPreviewSide, kPreviewSide, 0x00);
-    const std::optional<canvas::ImageBlock>& image = g_clipboard.image;
     for (int r = 0; r < kPreviewSide; ++r) {
         const std::span<uint8_t> dest = preview->row(r);
         if (image && r < image->height()) {
