@@ -121,6 +121,10 @@ void gallery_command(int) {
         return;
     }
     std::optional<res::ResourceFile> file = res::open(*host, res::Access::ReadOnly);
+    // A chain that ends before its count would show as empty and refuse
+    // every change: it is a damaged gallery as much as a bad magic is.
+    if (file && !file->enumerate([](const res::EntryHeader&, res::ResourceFile&, uint16_t) { return true; }))
+        file.reset();
     ui::arrow_pointer();
     if (!file) {
         ui::alert(ui::message(kMsgDamaged));
