@@ -177,5 +177,47 @@ else
     failed "no gallery snapshots"
 fi
 
+# --- A write that fails part-way, or a program killed there, leaves the old
+# gallery and the old brush set as they were, and nothing beside them: each
+# write into the new file is made to fail in turn, then to kill.
+if ! strace -o /dev/null true 2>/dev/null; then
+    echo "skipped: strace cannot trace here"
+    [ $fail = 0 ] && exit 77
+    exit $fail
+fi
+gallery_paste=$(
+    echo "$new_picture"
+    printf 'click 56 96\ndrag 300 100 330 120\nclick 24 32\ndrag 290 90 340 130\nkey Alt+C\nwait 10\n'
+    printf 'click 20 5\nwait 10\nclick 40 26\nwait 10\nclick 68 308\nwait 10\nclick 184 308\nwait 10\n'
+)
+brush_save=$(
+    echo "$new_picture"
+    printf 'click 200 5\nwait 10\nclick 230 116\nwait 10\nclick %s\nclick 256 186\n' "$((66 + 4 * 1)) $((108 + 4 * 1))"
+    choose SET
+    printf 'key Enter\nwait 10\nclick 80 186\nwait 10\n'
+)
+for what in GALLERY.RES SET.BRS; do
+    [ $what = GALLERY.RES ] && script=$gallery_paste || script=$brush_save
+    cp $what ORIGINAL
+    echo "$script" | run strace -f -y -o trace -e trace=write
+    cmp -s $what ORIGINAL && failed "$what: the change itself wrote nothing"
+    # The writes into the new file, by their place among all writes.
+    nths=$(grep -E '^[0-9]+ +write\(' trace | grep -n '' | grep "write([0-9]*<$work/#" | cut -d: -f1)
+    [ -n "$nths" ] || failed "$what: no write into a new file traced"
+    for nth in $nths; do
+        for how in error=ENOSPC signal=KILL; do
+            cp ORIGINAL $what
+            echo "$script" >run.script
+            { INKM_HOST=script:run.script timeout -k 5 60 strace -f -o trace -e trace=write \
+                -e inject=write:$how:when=$nth "$inkm" >out 2>err; } 2>/dev/null
+            grep -qE 'INJECTED|killed by SIGKILL' trace || failed "$what: write $nth was not made to fail ($how)"
+            cmp -s $what ORIGINAL || failed "$what: changed by a change whose write $nth failed ($how)"
+            left=$(ls -A | grep -v -E '^(INKM\.RES|GALLERY\.RES|[A-Z]+\.(BRS|PTN)|ORIGINAL|out|err|trace|run\.script|.*\.(pbm|bin)|list)$')
+            [ -z "$left" ] || failed "$what: write $nth failed ($how), left $left"
+        done
+    done
+    cp ORIGINAL $what
+done
+
 [ $fail = 0 ] || exit 1
 echo "editors in the whole program: passed"
