@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "canvas/image_block.h"
 #include "platform/heap.h"
+#include "ui/dialog.h"
 
 namespace clipboard {
 
@@ -60,5 +62,10 @@ bool set_image(const canvas::ImageBlock& image);
 canvas::ImageBlock preview_block();
 // The same square for any image, or all black for none.
 canvas::ImageBlock preview_of(const canvas::ImageBlock* image);
+// The preview square at (x, y) as an icon button drawn inverted, its caption
+// line 10 pixels below and a black frame around it (the Clipboard and
+// Gallery windows).
+void create_preview(ui::Dialog& d, int x, int y, const canvas::ImageBlock& preview, ui::IconButton& shown,
+                    ui::StaticText& caption, const std::string& caption_text);
 
 }  // namespace clipboard

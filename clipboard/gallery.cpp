@@ -6,7 +6,6 @@
 #include "clipboard/clipboard.h"
 #include "platform/dos_files.h"
 #include "platform/heap.h"
-#include "platform/machine.h"
 #include "resources/replace.h"
 #include "state/config_block.h"
 #include "state/state.h"
@@ -100,17 +99,9 @@ void gallery_command(int) {
     const bool picture = st.picture_open;
     row(r.bottom - 23, {{&pasting, kMsgPaste}, {&copying, kMsgCopy}, {&done, kMsgDone}},
         picture && contents().image ? ui::kEnabled : ui::kDisabled, picture ? ui::kEnabled : ui::kDisabled);
-    const int px = r.left + 8, py = r.top + 30;
     ui::IconButton shown;
-    ui::create(d, shown, px, py, *preview, 0, nullptr, ui::kEnabled);
     std::string caption_text;
-    ui::create(d, caption, px, py + kPreviewSide + 10, caption_text);
-    {
-        platform::Graphics& g = platform::machine().gfx;
-        const ui::PointerHidden hidden;
-        const ui::ToolkitPen pen;
-        g.rectangle(px - 2, py - 2, px + kPreviewSide, py + kPreviewSide);
-    }
+    create_preview(d, r.left + 8, r.top + 30, *preview, shown, caption, caption_text);
 
     const auto host = gallery_path();
     ui::busy_pointer();
