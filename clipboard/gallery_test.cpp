@@ -250,4 +250,13 @@ TEST_F(Gallery, AWriteThatCannotReplaceTheFileKeepsEveryEntry) {
     EXPECT_EQ(platform::read_whole_file(path()), before);
 }
 
+TEST_F(Gallery, WithoutTheHeapForThePreviewNothingOpens) {
+    // Room for the alert's box but not for the 208 x 208 preview.
+    platform::HeapBudget& heap = tm.machine().heap;
+    heap.set_size(heap.taken() + 4000);
+    run(snap() + "key Enter\n", true);
+    EXPECT_TRUE(alert_was("Error allocating memory"));
+    EXPECT_FALSE(fs::exists(path())) << "no gallery is created for a window that never opened";
+}
+
 }  // namespace
