@@ -1,6 +1,5 @@
 #include "clipboard/gallery.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "clipboard/clipboard.h"

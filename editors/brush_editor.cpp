@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <optional>
 
 #include "editors/editor_grid.h"
 #include "editors/set_files.h"
 #include "platform/bytes.h"
 #include "platform/heap.h"
-#include "platform/machine.h"
 #include "state/state.h"
 #include "ui/alert.h"
 #include "ui/dialog.h"

@@ -6,7 +6,6 @@
 #include "editors/editor_grid.h"
 #include "editors/set_files.h"
 #include "platform/heap.h"
-#include "platform/machine.h"
 #include "state/state.h"
 #include "state/tables.h"
 #include "tools/fill_menu.h"
