@@ -4,6 +4,7 @@
 #include "app/recovery.h"
 #include "clipboard/clipboard.h"
 #include "documents/commands.h"
+#include "editors/pattern_editor.h"
 #include "fonts/fonts.h"
 #include "platform/machine.h"
 #include "tools/brushes.h"
@@ -46,6 +47,10 @@ void install_hooks() {
     platform::set_termination_hook(keep_recovery_copy);
     view::set_commit_text_hook(tools::commit_pending_text);
     fonts::set_end_text_hook(tools::commit_pending_text);
+    editors::set_clipboard_image_hook([]() -> const canvas::ImageBlock* {
+        const auto& image = clipboard::contents().image;
+        return image ? &*image : nullptr;
+    });
 }
 
 }  // namespace app

@@ -6,10 +6,13 @@
 #include <string_view>
 
 #include "clipboard/clipboard.h"
+#include "clipboard/gallery.h"
 #include "documents/commands.h"
 #include "documents/file_info.h"
 #include "documents/save_screen.h"
+#include "editors/brush_editor.h"
 #include "editors/grid_line.h"
+#include "editors/pattern_editor.h"
 #include "info/about.h"
 #include "info/help.h"
 #include "platform/bytes.h"
@@ -42,7 +45,7 @@ struct FixedItem {
 };
 constexpr FixedItem kFixedItems[] = {
     {kDeskMenu, kOn, "Clipboard", clipboard::clipboard_window_command},
-    {kDeskMenu, kOn, "Gallery", nullptr},
+    {kDeskMenu, kOn, "Gallery", clipboard::gallery_command},
     {kDeskMenu, kOn, "Save screen", documents::save_screen_command},
     {kDeskMenu, kOn, "Help \x04" "H", info::help_command},
     {kDeskMenu, kOff, kSeparator, nullptr},
@@ -78,7 +81,7 @@ constexpr FixedItem kFixedItems[] = {
     {kEditMenu, kOff, "Smudge", tools::smudge_command},
 
     {kExtraMenu, kOff, "Gradient \x04" "D", tools::gradient_command},
-    {kExtraMenu, kOff, "Edit fill", nullptr},
+    {kExtraMenu, kOff, "Edit fill", editors::edit_patterns_command},
     {kExtraMenu, kOff, "Grid \x04" "G", editors::grid_command},
     {kExtraMenu, kOff, "Grid setup", editors::grid_setup_command},
     {kExtraMenu, kOff, kSeparator, nullptr},
@@ -87,7 +90,7 @@ constexpr FixedItem kFixedItems[] = {
     {kExtraMenu, kOff, "Thick line", editors::line_width_command},
     {kExtraMenu, kOff, kSeparator, nullptr},
     {kExtraMenu, kOff, "Full scn \x04" "F", view::full_screen_command},
-    {kExtraMenu, kOff, "Set brush", nullptr},
+    {kExtraMenu, kOff, "Set brush", editors::set_brush_command},
 };
 
 // The text at `off` up to its NUL, at most `max` characters, as far as the

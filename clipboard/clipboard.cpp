@@ -180,10 +180,35 @@ void copy_command(int) { copy(); }
 void paste_command(int) { paste(); }
 void clear_command(int) { clear(); }
 
-canvas::ImageBlock preview_block() {
+bool set_image(const canvas::ImageBlock& image) {
+    free_blocks();
+    g_clipboard.image = image;
+    if (!charge_blocks()) {
+        paste_item(false);
+        ui::report_error(ui::kErrAllocatingMemory);
+        return false;
+    }
+    paste_item(true);
+    return true;
+}
+
+void create_preview(ui::Dialog& d, int x, int y, const canvas::ImageBlock& preview, ui::IconButton& shown,
+                    ui::StaticText& caption, const std::string& caption_text) {
+    ui::create(d, shown, x, y, preview, 0, nullptr, ui::kEnabled);
+    ui::create(d, caption, x, y + kPreviewSide + 10, caption_text);
+    platform::Graphics& g = platform::machine().gfx;
+    const ui::PointerHidden hidden;
+    g.setwritemode(platform::COPY_PUT);
+    g.setcolor(0);
+    g.setlinestyle(platform::SOLID_LINE, 0, platform::NORM_WIDTH);
+    g.rectangle(x - 2, y - 2, x + kPreviewSide, y + kPreviewSide);
+}
+
+canvas::ImageBlock preview_block() { return preview_of(g_clipboard.image ? &*g_clipboard.image : nullptr); }
+
+canvas::ImageBlock preview_of(const canvas::ImageBlock* image) {
     constexpr int kBytes = kPreviewSide / 8;
     auto preview = canvas::ImageBlock::create(kPreviewSide, kPreviewSide, 0x00);
-    const std::optional<canvas::ImageBlock>& image = g_clipboard.image;
     for (int r = 0; r < kPreviewSide; ++r) {
         const std::span<uint8_t> dest = preview->row(r);
         if (image && r < image->height()) {
@@ -327,19 +352,9 @@ void clipboard_window_command(int) {
     ui::create(d, exporting, ui::message(kMsgExport));
     clearing.rect = ui::label_rect(ui::message(kMsgClear), exporting.rect.right + 8, by);
     ui::create(d, clearing, ui::message(kMsgClear));
-    const int px = r.left + 8, py = r.top + 30;
     ui::IconButton shown;
-    ui::create(d, shown, px, py, *preview, 0, nullptr, ui::kEnabled);
     std::string caption_text;
-    ui::create(d, caption, px, py + kPreviewSide + 10, caption_text);
-    {
-        platform::Graphics& g = platform::machine().gfx;
-        const ui::PointerHidden hidden;
-        g.setwritemode(platform::COPY_PUT);
-        g.setcolor(0);
-        g.setlinestyle(platform::SOLID_LINE, 0, platform::NORM_WIDTH);
-        g.rectangle(px - 2, py - 2, px + kPreviewSide, py + kPreviewSide);
-    }
+    create_preview(d, r.left + 8, r.top + 30, *preview, shown, caption, caption_text);
 
     const auto refresh = [&] {
         const uint16_t mask = g_clipboard.image ? ui::kEnabled : ui::kDisabled;

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "canvas/image_block.h"
 #include "platform/heap.h"
+#include "ui/dialog.h"
 
 namespace clipboard {
 
@@ -49,9 +51,21 @@ uint16_t export_file();
 // Empties the clipboard (a picture starts without one) and disables Paste.
 void clear_clipboard();
 
+// The clipboard becomes a copy of `image`, without a mask, and Paste is
+// enabled. When the heap cannot hold it: "Error allocating memory", the
+// clipboard empty and Paste disabled; false then.
+bool set_image(const canvas::ImageBlock& image);
+
 // The preview rows of the Clipboard window: the clipboard's top-left
 // 208 x 208 pixels as they show through the inverted drawing mode, with
 // everything beyond the clipboard black.
 canvas::ImageBlock preview_block();
+// The same square for any image, or all black for none.
+canvas::ImageBlock preview_of(const canvas::ImageBlock* image);
+// The preview square at (x, y) as an icon button drawn inverted, its caption
+// line 10 pixels below and a black frame around it (the Clipboard and
+// Gallery windows).
+void create_preview(ui::Dialog& d, int x, int y, const canvas::ImageBlock& preview, ui::IconButton& shown,
+                    ui::StaticText& caption, const std::string& caption_text);
 
 }  // namespace clipboard

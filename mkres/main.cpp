@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "mkres/encode.h"
@@ -22,6 +21,7 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "resources/container.h"
+#include "resources/replace.h"
 
 namespace {
 
@@ -122,27 +122,14 @@ int build(const std::string& manifest_path, const std::string& out_path, const s
         return 1;
     }
 
-    // Built beside the target and renamed into place, so a failed run never
-    // leaves a half-written file that looks up to date.
-    const std::string part = out_path + ".part";
-    auto fail = [&](const std::string& what) {
-        std::fprintf(stderr, "mkres: %s: %s\n", out_path.c_str(), what.c_str());
-        std::error_code ec;
-        fs::remove(part, ec);
+    // Built beside the target and put in its place when whole, so a failed
+    // run never leaves a half-written file that looks up to date.
+    std::vector<res::NewEntry> entries;
+    for (const auto& b : built) entries.push_back({b.entry->type, b.entry->number, b.data});
+    if (!res::write_container(out_path, m.description, entries)) {
+        std::fprintf(stderr, "mkres: %s: cannot write it\n", out_path.c_str());
         return 1;
-    };
-    if (!res::create(part, m.description)) return fail("cannot create " + part);
-    {
-        auto f = res::open(part);
-        if (!f) return fail("cannot open " + part);
-        for (const auto& b : built)
-            if (!f->add(b.entry->type, b.entry->number, b.data))
-                return fail("cannot add " + std::string(b.entry->type.view()) + " " +
-                            std::to_string(b.entry->number));
     }
-    std::error_code ec;
-    fs::rename(part, out_path, ec);
-    if (ec) return fail("cannot rename " + part + ": " + ec.message());
     return 0;
 }
 
