@@ -13,6 +13,8 @@
 
 namespace mkres {
 
+namespace font = res::font;
+
 namespace {
 
 // Code page 437 from 0x80 on.
@@ -34,10 +36,6 @@ constexpr std::array<char16_t, 128> kCp437High{
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
-
-// Header offsets.
-constexpr size_t kNameAt = 0, kFamilyAt = 33, kSizeAt = 34, kWidthsAt = 35, kPositionsAt = 291,
-                 kHeightAt = 805, kBytesPerRowAt = 807, kSpacingAt = 811, kSpaceWidthAt = 813;
 
 struct LibraryCloser {
     void operator()(FT_Library lib) const { FT_Done_FreeType(lib); }
@@ -200,7 +198,7 @@ Result<Bytes> rasterise_font(std::span<const uint8_t> file, std::string_view fil
         return fail(at_size + "the glyphs need " + std::to_string(bits) +
                     " pixel columns side by side, a font strip holds at most 65535");
     const size_t bytes_per_row = (bits + 7) / 8;
-    const size_t size = kFontHeaderSize + size_t(height) * bytes_per_row;
+    const size_t size = font::kHeaderSize + size_t(height) * bytes_per_row;
     if (height > 0xFFFF || size > res::kMaxEntrySize)
         return fail(at_size + "the font needs " + std::to_string(size) +
                     " bytes, a resource holds at most " + std::to_string(res::kMaxEntrySize));
@@ -209,22 +207,21 @@ Result<Bytes> rasterise_font(std::span<const uint8_t> file, std::string_view fil
         return fail(at_size + "the font has no space character with an advance");
 
     Bytes out(size, 0);
-    for (size_t i = 0; i < want.name.size(); ++i)
-        out[kNameAt + i] = static_cast<uint8_t>(want.name[i]);
-    out[kFamilyAt] = want.family;
-    out[kSizeAt] = want.point_size;
+    le::put_text(out, 0, font::kNameField, want.name);  // fits: checked above
+    out[font::kFamilyOffset] = want.family;
+    out[font::kPointSizeOffset] = want.point_size;
     for (unsigned code = 0; code < 256; ++code) {
-        out[kWidthsAt + code] = static_cast<uint8_t>(widths[code]);
-        le::put16(out, kPositionsAt + 2 * code, static_cast<uint16_t>(positions[code]));
+        out[font::kWidthsOffset + code] = static_cast<uint8_t>(widths[code]);
+        le::put16(out, font::kPositionsOffset + 2 * code, static_cast<uint16_t>(positions[code]));
     }
-    le::put16(out, kHeightAt, static_cast<uint16_t>(height));
-    le::put16(out, kBytesPerRowAt, static_cast<uint16_t>(bytes_per_row));
-    le::put16(out, kSpacingAt, 0);
-    le::put16(out, kSpaceWidthAt, static_cast<uint16_t>(space.advance));
+    le::put16(out, font::kHeightOffset, static_cast<uint16_t>(height));
+    le::put16(out, font::kBytesPerRowOffset, static_cast<uint16_t>(bytes_per_row));
+    le::put16(out, font::kSpacingOffset, 0);
+    le::put16(out, font::kSpaceWidthOffset, static_cast<uint16_t>(space.advance));
     for (unsigned code = 33; code < 256; ++code) {
         const Glyph& g = glyphs[code];
         for (int y = 0; y < g.rows; ++y) {
-            const size_t row = kFontHeaderSize + size_t(ascent - g.top + y) * bytes_per_row;
+            const size_t row = font::kHeaderSize + size_t(ascent - g.top + y) * bytes_per_row;
             for (int x = 0; x < g.width; ++x) {
                 const int column = columns[code] + x;
                 if (!g.ink[size_t(y) * size_t(g.width) + size_t(x)] || column < 0 ||
@@ -238,31 +235,12 @@ Result<Bytes> rasterise_font(std::span<const uint8_t> file, std::string_view fil
     return Result<Bytes>::ok(std::move(out));
 }
 
-std::optional<FontHeader> read_font_header(std::span<const uint8_t> data) {
-    if (data.size() < kFontHeaderSize) return std::nullopt;
-    FontHeader h;
-    for (size_t i = 0; i < kMaxFaceName && data[kNameAt + i] != 0; ++i)
-        h.name += static_cast<char>(data[kNameAt + i]);
-    h.family = data[kFamilyAt];
-    h.point_size = data[kSizeAt];
-    for (unsigned code = 0; code < 256; ++code) {
-        h.widths[code] = data[kWidthsAt + code];
-        h.positions[code] = *le::get16(data, kPositionsAt + 2 * code);
-    }
-    h.height = *le::get16(data, kHeightAt);
-    h.bytes_per_row = *le::get16(data, kBytesPerRowAt);
-    h.spacing = *le::get16(data, kSpacingAt);
-    h.space_width = *le::get16(data, kSpaceWidthAt);
-    if (data.size() - kFontHeaderSize < size_t{h.height} * h.bytes_per_row) return std::nullopt;
-    return h;
-}
-
-Bytes font_strip_pbm(std::span<const uint8_t> data, const FontHeader& h) {
+Bytes font_strip_pbm(const font::FontView& view) {
+    const font::FontHeader& h = view.header;
     const std::string head = "P4\n" + std::to_string(size_t{h.bytes_per_row} * 8) + " " +
                              std::to_string(h.height) + "\n";
     Bytes out(head.begin(), head.end());
-    const auto strip = data.subspan(kFontHeaderSize, size_t{h.height} * h.bytes_per_row);
-    out.insert(out.end(), strip.begin(), strip.end());
+    out.insert(out.end(), view.strip.begin(), view.strip.end());
     return out;
 }
 

@@ -5,7 +5,7 @@
 // name, family number, point size, 256 glyph widths, 256 u16 bit positions,
 // height, bytes per row, spacing, space width) and then one strip bitmap that
 // holds every glyph side by side, row after row, 1 = ink, leftmost pixel in
-// the top bit.
+// the top bit (the layout and its reader: resources/font_format.h).
 //
 // How an outline becomes a strip:
 //   - 72 dpi, so the point size is the em in pixels: a 12-point face has a
@@ -30,12 +30,12 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "mkres/encode.h"
+#include "resources/font_format.h"
 
 namespace mkres {
 
@@ -43,8 +43,7 @@ namespace mkres {
 inline constexpr std::array<uint8_t, 17> kPointSizes{6,  7,  8,  9,  10, 11, 12, 14, 16,
                                                      18, 20, 22, 24, 28, 30, 32, 36};
 
-inline constexpr size_t kFontHeaderSize = 815;
-inline constexpr size_t kMaxFaceName = 32;
+inline constexpr size_t kMaxFaceName = res::font::kMaxName;
 inline constexpr uint32_t kFontDpi = 72;
 
 // The Unicode code point of a code page 437 character 32-255 (127 is the
@@ -62,23 +61,8 @@ struct FontFace {
 Result<Bytes> rasterise_font(std::span<const uint8_t> file, std::string_view file_name,
                              const FontFace& face);
 
-// A FONT resource's header, when the data holds the header and the whole
-// strip it announces.
-struct FontHeader {
-    std::string name;
-    uint8_t family = 0;
-    uint8_t point_size = 0;
-    std::array<uint8_t, 256> widths{};
-    std::array<uint16_t, 256> positions{};
-    uint16_t height = 0;
-    uint16_t bytes_per_row = 0;
-    uint16_t spacing = 0;
-    uint16_t space_width = 0;
-};
-std::optional<FontHeader> read_font_header(std::span<const uint8_t> data);
-
 // The strip as a raw (P4) PBM, glyphs side by side as stored.
-Bytes font_strip_pbm(std::span<const uint8_t> data, const FontHeader& header);
+Bytes font_strip_pbm(const res::font::FontView& view);
 
 // The manifest kind `font`: one line, one FONT entry per size (see the
 // manifest's header comment for its options).

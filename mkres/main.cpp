@@ -21,6 +21,7 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "resources/container.h"
+#include "resources/font_format.h"
 #include "resources/replace.h"
 
 namespace {
@@ -156,11 +157,12 @@ int list(const std::string& path) {
         }
         if (e.type == res::Type("FONT")) {
             std::vector<uint8_t> data(e.size);
-            const auto font = file.read_data(data) ? mkres::read_font_header(data) : std::nullopt;
+            const auto font = file.read_data(data) ? res::font::view_font(data) : std::nullopt;
             if (font)
-                std::printf("  \"%s\" family %u, %u points, %u rows", font->name.c_str(),
-                            static_cast<unsigned>(font->family), static_cast<unsigned>(font->point_size),
-                            static_cast<unsigned>(font->height));
+                std::printf("  \"%s\" family %u, %u points, %u rows", font->header.name.c_str(),
+                            static_cast<unsigned>(font->header.family),
+                            static_cast<unsigned>(font->header.point_size),
+                            static_cast<unsigned>(font->header.height));
             else
                 std::printf("  (not a font)");
         }
@@ -197,21 +199,23 @@ int extract(const std::string& path, const std::string& type_text, const std::st
     }
     // A font comes out as a picture of its strip, and a summary on stdout.
     if (*type == res::Type("FONT")) {
-        const auto font = mkres::read_font_header(*data);
+        const auto font = res::font::view_font(*data);
         if (!font) {
             std::fprintf(stderr, "mkres: %s: FONT %s is shorter than its header says\n", path.c_str(),
                          number_text.c_str());
             return 1;
         }
         unsigned glyphs = 0;
-        for (uint8_t w : font->widths) glyphs += w != 0;
+        const res::font::FontHeader& h = font->header;
+        for (uint8_t w : h.widths) glyphs += w != 0;
         std::printf("\"%s\" family %u, %u points: %u glyphs, %u rows of %u bytes, spacing %u, "
                     "space %u\n",
-                    font->name.c_str(), static_cast<unsigned>(font->family),
-                    static_cast<unsigned>(font->point_size), glyphs, static_cast<unsigned>(font->height),
-                    static_cast<unsigned>(font->bytes_per_row), static_cast<unsigned>(font->spacing),
-                    static_cast<unsigned>(font->space_width));
-        *data = mkres::font_strip_pbm(*data, *font);
+                    h.name.c_str(), static_cast<unsigned>(h.family), static_cast<unsigned>(h.point_size),
+                    glyphs, static_cast<unsigned>(h.height), static_cast<unsigned>(h.bytes_per_row),
+                    static_cast<unsigned>(h.spacing), static_cast<unsigned>(h.space_width));
+        // The view is into *data: the picture is made before it takes the bytes' place.
+        mkres::Bytes picture = mkres::font_strip_pbm(*font);
+        *data = std::move(picture);
     }
     auto out = platform::File::create(out_path);
     if (!out || out->write(*data) != data->size()) {
