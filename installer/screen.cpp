@@ -90,8 +90,8 @@ void draw_all(const app::ConfigBlock& block) {
 bool big_enough() { return COLS >= kScreenColumns && LINES >= kScreenRows; }
 
 std::string size_message() {
-    return "The installer needs a terminal of at least 80 x 25 characters; this one has " + std::to_string(COLS) +
-           " x " + std::to_string(LINES) + ".";
+    return "inkminst needs a terminal of 80 x 25 or more; this one is " + std::to_string(COLS) + " x " +
+           std::to_string(LINES) + ".";
 }
 
 // Waits, telling why, until the terminal is large enough again.
@@ -261,7 +261,7 @@ private:
 
 EditResult edit_on_screen(app::ConfigBlock& block) {
     const Terminal terminal;
-    if (!terminal.ok()) return {std::nullopt, "The installer needs a terminal of at least 80 x 25 characters."};
+    if (!terminal.ok()) return {std::nullopt, "inkminst needs a terminal of 80 x 25 or more."};
     if (!big_enough()) return {std::nullopt, size_message()};
 
     const auto list = fields();
