@@ -7,7 +7,7 @@
 #   installer_screen_test.sh INKMINST DIST_DIR
 # DIST_DIR holds inkm and INKM.RES. Exit 77 (skipped) without tmux.
 set -u
-inst=$1 dist=$2
+inst=$(readlink -f "$1") dist=$(readlink -f "$2")
 command -v tmux >/dev/null || { echo "SKIP: no tmux"; exit 77; }
 # Short 8.3 names all the way, so the DOS path of the folder is its own
 # name in upper case.
@@ -16,6 +16,7 @@ sock="inkminst$$"
 printf 'set -g status off\nset -s exit-empty off\n' >"$work/tmux.conf"
 T() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
 trap 'T kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
@@ -28,10 +29,10 @@ n_sessions=0
 start() {
     n_sessions=$((n_sessions + 1))
     sess="s$n_sessions"
-    # The shell stays after the installer: the pane of a process that has
-    # ended may lose its last output.
+    # The shell stays a while after the installer: the pane of a process
+    # that has ended may lose its last output.
     T new-session -d -s "$sess" -x "${2:-80}" -y "${3:-25}" -c "$1" \
-        "env TERM=screen LC_ALL=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 '$inst'; echo \"[exit \$?]\"; exec sleep 3600"
+        "env TERM=screen LC_ALL=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 ${run_env:-} '$inst'; echo \"[exit \$?]\"; exec sleep 60"
 }
 screen() { T capture-pane -p -t "$sess"; }
 ended_with() { dead && screen | grep -qxF "$1"; }
@@ -288,6 +289,46 @@ block_of "$work/zero_before" "$work/want"
 put_text "$work/want" 91 81 "$(dos_dir "$work/zero")"
 block_of "$work/zero/inkm" "$work/got"
 cmp -s "$work/want" "$work/got" || { bad "menu type 0: the stored block differs"; cmp -l "$work/want" "$work/got" | head; }
+
+# --- the resource directory is a DOS path through the drive map ---
+# Run where drive D: is $work, the installer fills in D:\PROG2\; the paint
+# program finds its INKM.RES there through the same map, and not without it.
+mkdir "$work/prog2"
+cp "$dist/inkm" "$dist/INKM.RES" "$work/prog2/"
+run_env="INKM_DRIVES='C=/;D=$work'"
+start "$work/prog2"
+run_env=
+until_ shows 22 "$(row_text 22 ' D:\PROG2\')" || bad "the folder through drive D: shows as '$(line 22)'"
+keys F10
+until_ ended_with "inkm updated." || { bad "drive D:: no \"inkm updated.\""; screen; }
+printf 'wait 100\n' >"$work/else/wait.script"
+for drives in "C=/;D=$work|3" "C=/|1"; do
+    (cd "$work/else" && INKM_DRIVES="${drives%|*}" ASAN_OPTIONS=detect_leaks=0 INKM_HOST="script:$work/else/wait.script" \
+        "$work/prog2/inkm" >out 2>&1)
+    st=$?
+    [ "$st" = "${drives#*|}" ] || { bad "with INKM_DRIVES=${drives%|*} the paint program ended with $st"; cat "$work/else/out"; }
+done
+
+# --- a path longer than the screen shows: all of it is stored ---
+mkdir "$work/long"
+cp "$dist/inkm" "$work/long/"
+long='C:\ABCDEFGH\ABCDEFGH\ABCDEFGH\ABCDEFGH\ABCDEFGH\ABCDEFGH\END'
+start "$work/long"
+until_ at 3 || bad "long path: the installer did not start"
+go 22
+keys Enter Escape ":$long"
+# The edit's window ends at column 79, with the cursor after the text.
+until_ shows 22 "$(row_text 22 " ${long:13}_")" || bad "the long path's edit shows '$(line 22)'"
+[ "$(T display -p -t "$sess" '#{cursor_x}')" = 78 ] || bad "long path: cursor at $(T display -p -t "$sess" '#{cursor_x}')"
+keys Enter
+settle 22
+# Shown up to the last column, not wrapped.
+shows 22 "$(row_text 22 " ${long:0:49}")" || bad "the long path shows '$(line 22)'"
+shows 23 "" || bad "the long path ran into row 23: '$(line 23)'"
+keys F10
+until_ ended_with "inkm updated." || { bad "long path: no \"inkm updated.\""; screen; }
+block_of "$work/long/inkm" "$work/got"
+[ "$(dd if="$work/got" bs=1 skip=91 count=81 status=none | tr -d '\0')" = "$long\\" ] || bad "the long path is not stored whole"
 
 # --- the failure table: the message, the exit status, the file unchanged ---
 # NAME|PREPARE (on $f, the copy of inkm)|KEYS|MESSAGE|STATUS

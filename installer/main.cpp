@@ -3,6 +3,8 @@
 // is told on the standard output.
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "installer/fields.h"
 #include "installer/program_file.h"
@@ -17,8 +19,8 @@ constexpr const char* kProgramFile = "inkm";
 
 int main() {
     std::setlocale(LC_ALL, "");
-    // The resource directory is filled in as the paint program will see the
-    // current directory: through the drive map.
+    // The resource directory is filled in with the current folder as the
+    // paint program will see it: through the drive map.
     if (const auto why = platform::drive_map_error()) {
         std::fprintf(stderr, "INKM_DRIVES: %s\n", why->c_str());
         return 2;
@@ -31,7 +33,11 @@ int main() {
         case inst::Opened::Good: break;
     }
 
-    inst::default_resource_directory(program.block, platform::current_directory());
+    // A folder no drive maps leaves the field empty: the paint program then
+    // looks in the folder it runs in.
+    std::error_code ec;
+    if (const auto here = platform::dos_path_of_host(std::filesystem::current_path(ec).string()); here && !ec)
+        inst::default_resource_directory(program.block, *here);
     const auto edit = inst::edit_on_screen(program.block);
     if (!edit.outcome) {
         std::printf("%s\n", edit.why.c_str());
