@@ -330,6 +330,21 @@ until_ ended_with "inkm updated." || { bad "long path: no \"inkm updated.\""; sc
 block_of "$work/long/inkm" "$work/got"
 [ "$(dd if="$work/got" bs=1 skip=91 count=81 status=none | tr -d '\0')" = "$long\\" ] || bad "the long path is not stored whole"
 
+# --- a terminal made too small meanwhile says so, and the screen comes back ---
+mkdir "$work/resize"
+cp "$dist/inkm" "$work/resize/"
+start "$work/resize"
+until_ at 3 || bad "resize: the installer did not start"
+keys Down
+until_ at 4 || bad "resize: Down"
+T resize-window -t "$sess" -x 70 -y 20
+until_ shows 1 "inkminst needs a terminal of 80 x 25 or more; this one is 70 x 20." || bad "resize: '$(line 1)'"
+T resize-window -t "$sess" -x 80 -y 25
+until_ shows 4 "$(row_text 4 " LPT1")" || bad "resize: the screen did not come back: '$(line 4)'"
+at 4 || bad "resize: the current field is now row $(current)"
+keys Escape
+until_ ended_with "Aborted" || { bad "resize: Esc did not abort"; screen; }
+
 # --- the failure table: the message, the exit status, the file unchanged ---
 # NAME|PREPARE (on $f, the copy of inkm)|KEYS|MESSAGE|STATUS
 while IFS='|' read -r name prep ks message want_status; do

@@ -94,15 +94,18 @@ std::string size_message() {
            std::to_string(LINES) + ".";
 }
 
-// Waits, telling why, until the terminal is large enough again.
-void wait_until_big_enough() {
+// Waits, telling why, until the terminal is large enough again. False when
+// Esc was pressed meanwhile.
+bool wait_until_big_enough() {
     while (!big_enough()) {
         erase();
-        mvaddnstr(0, 0, size_message().c_str(), COLS);
+        mvaddstr(0, 0, size_message().c_str());
         refresh();
         wint_t ch;
-        if (get_wch(&ch) == ERR) return;
+        const int got = get_wch(&ch);
+        if (got == ERR || (got == OK && ch == 27)) return false;
     }
+    return true;
 }
 
 // The next key as a PC key code (the character, or the scan code in the
@@ -126,10 +129,12 @@ int read_key(Redraw redraw) {
                 case KEY_DC: return kDelete;
                 case KEY_BACKSPACE: return kBackspace;
                 case KEY_ENTER: return kEnter;
-                case KEY_RESIZE:
-                    wait_until_big_enough();
+                case KEY_RESIZE: {
+                    const bool big = wait_until_big_enough();
                     redraw();
+                    if (!big) return kEsc;
                     continue;
+                }
                 default:
                     if (ch == static_cast<wint_t>(KEY_F(10))) return kF10;
                     return kNone;
