@@ -22,6 +22,7 @@ constexpr size_t kEditWidth = kScreenColumns - kValueColumn;
 
 // The keys the installer tells apart, by their PC key codes.
 enum Key : int {
+    kGone = -1,  // the terminal went away: nothing more will come
     kNone = 0,
     kEnter = 13,
     kEsc = 27,
@@ -116,7 +117,7 @@ int read_key(Redraw redraw) {
     for (;;) {
         wint_t ch = 0;
         const int got = get_wch(&ch);
-        if (got == ERR) return kEsc;  // the terminal is gone: nothing is saved
+        if (got == ERR) return kGone;
         if (got == KEY_CODE_YES) {
             switch (ch) {
                 case KEY_UP: return kUp;
@@ -132,7 +133,7 @@ int read_key(Redraw redraw) {
                 case KEY_RESIZE: {
                     const bool big = wait_until_big_enough();
                     redraw();
-                    if (!big) return kEsc;
+                    if (!big) return kEsc;  // nothing is saved
                     continue;
                 }
                 default:
@@ -169,6 +170,7 @@ public:
             });
             switch (key) {
                 case kEnter:
+                case kGone:
                     curs_set(1);
                     return text_;
                 case kEsc:
@@ -301,7 +303,8 @@ EditResult edit_on_screen(app::ConfigBlock& block) {
             case kDown: current = current + 1 == list.size() ? 0 : current + 1; break;
             case kHome: current = 0; break;
             case kEnd: current = list.size() - 1; break;
-            case kEsc: return {Outcome::Abort, {}};
+            case kEsc:
+            case kGone: return {Outcome::Abort, {}};
             case kF10: return {Outcome::Save, {}};
             default: break;
         }
