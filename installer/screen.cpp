@@ -48,11 +48,7 @@ void put(int row, int column, std::string_view s, attr_t attr = A_NORMAL) {
     attrset(A_NORMAL);
 }
 
-void put_wide(int row, int column, const wchar_t* s, attr_t attr) {
-    attrset(attr);
-    mvaddwstr(row - 1, column - 1, s);
-    attrset(A_NORMAL);
-}
+void put_wide(int row, int column, const wchar_t* s) { mvaddwstr(row - 1, column - 1, s); }
 
 void cursor_off() {
     curs_set(0);
@@ -71,8 +67,7 @@ void draw_frame() {
     highlight_row(kTitleRow);
     // The help line's arrows are code page 437 characters 0x17 (up-down
     // arrow) and 0x11 0xC4 0xD9 (the Enter-key sign).
-    put_wide(kHelpRow, 1, L"   \u21A8 moves, \u25C4\u2500\u2518 toggles or edits, Esc aborts, F10 saves changes",
-             A_NORMAL);
+    put_wide(kHelpRow, 1, L"   \u21A8 moves, \u25C4\u2500\u2518 toggles or edits, Esc aborts, F10 saves changes");
     highlight_row(kHelpRow);
 }
 
