@@ -13,6 +13,8 @@ set -euo pipefail
 # system calls: synced before its rename, killed in the middle).
 # Fonts: FreeType rasterises the DejaVu outline fonts into INKM.RES's bitmap
 # fonts at build time.
+# The installer: ncurses with wide characters (libncurses-dev) for its text
+# screen, tmux to drive it in a real terminal under test.
 PACKAGES=(
     g++ cmake ninja-build pkg-config
     libsdl2-dev libpng-dev libtiff-dev libgif-dev
@@ -22,6 +24,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     strace
     libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
+    libncurses-dev tmux
 )
 
 missing=()

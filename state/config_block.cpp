@@ -17,9 +17,9 @@ constexpr ConfigBlock make_shipped() {
     ConfigBlock c;
     auto& b = c.bytes;
     for (size_t i = 0; i < kConfigSignature.size(); ++i) b[i] = static_cast<uint8_t>(kConfigSignature[i]);
-    put_word(b, Word::VersionMajor, 3);
-    put_word(b, Word::VersionMinor, 0);
-    put_word(b, Word::RevisionLetter, 'i');
+    put_word(b, Word::VersionMajor, kConfigVersionMajor);
+    put_word(b, Word::VersionMinor, kConfigVersionMinor);
+    put_word(b, Word::RevisionLetter, kConfigRevisionLetter);
     put_word(b, Word::ReservedWord, 9);
     put_word(b, Word::ImageMemoryKind, 1);
     put_word(b, Word::DefaultPrinter, 5);
@@ -48,16 +48,6 @@ constexpr ConfigBlock make_shipped() {
 [[gnu::section("inkm_config"), gnu::used]] constinit ConfigBlock g_config = make_shipped();
 
 }  // namespace
-
-uint16_t ConfigBlock::word(Word w) const { return le::get16(bytes, static_cast<size_t>(w)).value_or(0); }
-
-void ConfigBlock::set_word(Word w, uint16_t value) { le::put16(bytes, static_cast<size_t>(w), value); }
-
-std::string ConfigBlock::text(TextField f) const { return le::get_text(bytes, f.offset, f.size).value_or(""); }
-
-bool ConfigBlock::set_text(TextField f, std::string_view text) {
-    return le::put_text(bytes, f.offset, f.size, text);
-}
 
 ConfigBlock shipped_config() { return make_shipped(); }
 
