@@ -11,6 +11,9 @@ set -euo pipefail
 # the window test goes through one; x11-utils for xprop and xwininfo: when
 # the manager is up, where the window is), clang (fuzzing), strace (a save's
 # system calls: synced before its rename, killed in the middle).
+# Packaging: dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), lintian,
+# desktop-file-utils and appstream (validators of the desktop entry and the
+# AppStream data), man-db (man --warnings on the manual pages).
 PACKAGES=(
     g++ cmake ninja-build pkg-config
     libsdl2-dev libpng-dev libtiff-dev libgif-dev
@@ -19,6 +22,7 @@ PACKAGES=(
     xvfb xdotool x11-apps x11-utils openbox time
     clang libclang-rt-14-dev
     strace
+    dpkg-dev lintian desktop-file-utils appstream man-db
 )
 
 missing=()
