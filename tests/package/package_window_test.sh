@@ -98,6 +98,22 @@ if ! pngtopnm "$picture" 2>/dev/null | pnmtoplainpnm >"$work/got.txt" || ! cmp -
     cat "$work/app.out"
 fi
 
+# An upgrade (here a reinstall, which dpkg runs as one) keeps the defaults
+# root set: the new program is the package's file with root's block.
+prog=/usr/libexec/inkwellington/inkm
+. /usr/libexec/inkwellington/user-defaults.sh
+base=$(inkm_block_offset "$prog") || failed "no block in the installed program"
+printf '\x64\x00' | dd of="$prog" bs=1 seek=$((base + 26)) count=2 conv=notrunc 2>/dev/null  # new width 100
+dd if="$prog" bs=1 skip="$base" count=239 2>/dev/null >"$work/root-block"
+apt_get install --reinstall "$deb" >"$work/apt.log" 2>&1 || failed "reinstall: $(cat "$work/apt.log")"
+grep -q "carried into the new version" "$work/apt.log" || failed "the upgrade did not say it kept root's defaults"
+base=$(inkm_block_offset "$prog")
+cmp -s <(dd if="$prog" bs=1 skip="$base" count=239 2>/dev/null) "$work/root-block" ||
+    failed "the upgrade lost the defaults root set"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/libexec/inkwellington/inkm >"$work/shipped"
+outside=$(cmp -l "$prog" "$work/shipped" | awk -v lo="$base" '$1 <= lo || $1 > lo + 239 { n++ } END { print n + 0 }')
+[ "$outside" = 0 ] || failed "after the upgrade the program differs from the package's outside its block"
+
 # Purge: nothing the package installed is left, nor what an upgrade keeps.
 apt_get purge inkwellington >"$work/apt.log" 2>&1 || failed "apt-get purge: $(cat "$work/apt.log")"
 while read -r path; do
