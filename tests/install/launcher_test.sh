@@ -105,34 +105,80 @@ put_word() {
     printf "\\x$(printf %02x $(($3 & 255)))\\x$(printf %02x $(($3 >> 8)))" |
         dd of="$1" bs=1 seek=$((base + $2)) count=2 conv=notrunc 2>/dev/null
 }
-# The user's start-up is New at 100 x 50; Enter takes it. The frame of a
-# 100 x 50 picture window is the black row 66 from x 87 to 188.
+# inkminst over a stand-in installer when the build has none: like the
+# installer's F10 it fills the empty "Path to INK.RES" with its folder, and
+# it stores a start-up action of New and a new picture of $WIDTH x 50.
+if [ ! -e "$system/inkminst" ]; then
+    cat >"$system/inkminst" <<'EOF'
+#!/bin/sh
+. "$(dirname "$0")/user-defaults.sh"
+at=$(inkm_block_offset ./inkm) || { echo "Error locating inkm."; exit 0; }
+put() { printf "$2" | dd of=./inkm bs=1 seek=$((at + $1)) conv=notrunc 2>/dev/null; }
+w=${WIDTH:-100}
+put 91 'C:\\INKM\\\000'; put 42 '\001\000'; put 28 '\062\000'
+put 26 "$(printf '\\%03o\\%03o' $((w & 255)) $((w >> 8)))"
+echo "inkm updated."
+EOF
+    chmod 755 "$system/inkminst"
+fi
+cp "$build/packaging/inkminst" "$prefix/bin/inkminst"
+# minst [ENV=VALUE...] ARGS...: inkminst as the user.
+minst() {
+    local envs=()
+    while [[ "${1:-}" == *=* ]]; do envs+=("$1"); shift; done
+    (cd "$home/elsewhere" &&
+        "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" "${envs[@]}" "$prefix/bin/inkminst" "$@" </dev/null)
+}
+out=$(minst --help); status=$?
+[ $status = 0 ] && grep -q "Usage: inkminst" <<<"$out" || failed "inkminst --help: status $status"
+minst cat.pcx 2>/dev/null; status=$?
+[ $status = 2 ] || failed "inkminst with an argument: status $status, not 2"
+# block_word FILE OFFSET: a word of a program file's block.
+block_word() {
+    local at
+    at=$(inkm_block_offset "$1") || return
+    dd if="$1" bs=1 skip=$((at + $2)) count=2 2>/dev/null | od -An -tu2 | tr -d ' '
+}
+# With a start-up action of New, Enter takes the proposed size. A picture
+# window W pixels wide has its frame's bottom row 66 (for a depth of 50)
+# black from x 87 to 88 + W, and the desktop's pattern, half white, after it.
 printf 'wait 500\nkey Enter\nwait 300\nsnap %s/new.pbm\n' "$home" >"$home/new.script"
-frame_row() {
+shows_width() {
     rm -f "$home/new.pbm"
     run INKM_HOST="script:$home/new.script" >"$work/out" 2>"$work/err"
-    pamcut -left 87 -top 66 -width 102 -height 1 "$home/new.pbm" 2>/dev/null | pamsumm -sum -brief
+    [ "$(pamcut -left 87 -top 66 -width $(($1 + 2)) -height 1 "$home/new.pbm" 2>/dev/null | pamsumm -sum -brief)" = 0 ] &&
+        [ "$(pamcut -left $(($1 + 90)) -top 66 -width 8 -height 1 "$home/new.pbm" | pamsumm -sum -brief)" != 0 ]
 }
 user="$home/.local/share/inkwellington"
 inkm_system=$system
-"${as_user[@]}" env HOME="$home" sh -c ". '$system/user-defaults.sh'; inkm_system='$system'; inkm_make_user_copy '$user'" ||
-    failed "no user copy made"
-put_word "$user/inkm" 42 1
-put_word "$user/inkm" 26 100
-put_word "$user/inkm" 28 50
-[ "$(frame_row)" = 0 ] || failed "the launcher did not run the user's own copy"
-# The installed program changes (root's defaults, an upgrade): the user's
+shipped_width=$(block_word "$system/inkm" 26)
+[ -L "$user/INKM.RES" ] || failed "the launcher made no folder of the user's own with INKM.RES in it"
+[ -e "$user/inkm" ] && failed "the launcher made a copy of the program before inkminst ran"
+minst WIDTH=100 >"$work/out" 2>&1
+[ -f "$user/inkm" ] || failed "inkminst made no copy of the user's own"
+[ "$(block_word "$user/inkm" 26)" = 100 ] || failed "inkminst did not edit the user's copy"
+[ "$(block_word "$system/inkm" 26)" = "$shipped_width" ] || failed "a user's inkminst changed the installed program"
+inkm_resource_dir_empty "$user/inkm" || failed "the user's \"Path to INK.RES\" did not stay empty"
+shows_width 100 || failed "the launcher did not run the user's own copy"
+# The installed program changes (root's inkminst, an upgrade): the user's
 # copy is made again from it and keeps the user's block.
-put_word "$system/inkm" 26 200
-[ "$(frame_row)" = 0 ] || failed "after a change of the installed program the user's defaults are gone"
+if [ "$(id -u)" = 0 ]; then
+    (cd "$home/elsewhere" && WIDTH=200 "$prefix/bin/inkminst" </dev/null >"$work/out" 2>&1)
+    [ "$(block_word "$system/inkm" 26)" = 200 ] || failed "root's inkminst did not edit the installed program"
+    inkm_resource_dir_empty "$system/inkm" || failed "root's \"Path to INK.RES\" did not stay empty"
+else
+    put_word "$system/inkm" 26 200; put_word "$system/inkm" 28 50; put_word "$system/inkm" 42 1
+fi
+shows_width 100 || failed "after a change of the installed program the user's defaults are gone"
+[ "$(block_word "$user/inkm" 26)" = 100 ] || failed "the user's copy lost the user's width"
 cmp -s "$user/inkm" "$system/inkm" && failed "the user's copy was not made again"
 diff_bytes=$(cmp -l "$user/inkm" "$system/inkm" | awk -v lo="$(inkm_block_offset "$system/inkm")" \
     '$1 <= lo || $1 > lo + 239 { n++ } END { print n + 0 }')
 [ "$diff_bytes" = 0 ] || failed "the user's copy differs from the installed program outside the block"
 # Another block layout cannot take the user's defaults: the copy is set
-# aside, the user is told, everyone's defaults apply (no New dialog).
+# aside, the user is told, everyone's defaults apply.
 put_word "$system/inkm" 8 106
-[ "$(frame_row)" = 0 ] && failed "a copy whose block does not fit was still run"
+shows_width 200 || failed "with a copy whose block does not fit, everyone's defaults did not apply"
 grep -q "inkm.old" "$work/err" || failed "the user was not told of the copy set aside"
 [ -f "$user/inkm.old" ] && [ ! -e "$user/inkm" ] || failed "the user's copy was not kept as inkm.old"
 

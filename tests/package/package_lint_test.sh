@@ -29,6 +29,13 @@ for f in usr/bin/inkwellington usr/libexec/inkwellington/inkm usr/libexec/inkwel
     [ -e "$root/$f" ] || failed "missing $f"
 done
 
+# The installer, when the build has one, comes with its command and page.
+if [ -e "$root/usr/libexec/inkwellington/inkminst" ]; then
+    for f in usr/bin/inkminst usr/share/man/man1/inkminst.1.gz; do
+        [ -e "$root/$f" ] || failed "the installer is packaged without $f"
+    done
+fi
+
 # Dependencies: those the driver modules load (libpng, libtiff, giflib) and
 # the window's (SDL2); no development or sanitizer package.
 depends=$(dpkg-deb -f "$deb" Depends)

@@ -51,6 +51,8 @@ chmod -R 777 "$home"
 as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 out=$("${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" inkwellington --version 2>&1)
 [ "$out" = "inkwellington $(dpkg-deb -f "$deb" Version)" ] || failed "--version as a user: $out"
+out=$("${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" MANPAGER=cat MANWIDTH=80 man inkwellington 2>&1)
+grep -q "INKM_DRIVES" <<<"$out" || failed "man inkwellington as a user: $(head -3 <<<"$out")"
 
 for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
 Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
