@@ -40,6 +40,10 @@ if dpkg -s inkwellington >/dev/null 2>&1; then
 fi
 apt_get install "$deb" >"$work/apt.log" 2>&1 || { echo "FAIL: apt-get install"; cat "$work/apt.log"; exit 1; }
 dpkg -L inkwellington >"$work/installed"
+# The shared MIME database, rebuilt by its trigger, knows the program's
+# MacPaint files by their extension.
+grep -qx 'image/x-macpaint:\*\.mac' <(cut -d: -f2,3 /usr/share/mime/globs2) ||
+    failed "the MIME database does not take *.mac as image/x-macpaint"
 [ "$(command -v inkwellington)" = /usr/bin/inkwellington ] || failed "inkwellington is not on the PATH"
 
 # The user and their picture: white, 64 x 40.
