@@ -75,9 +75,12 @@ inkm_clear_resource_dir() {
 # The identity of the installed program as it is now.
 inkm_stamp() { cksum <"$inkm_system/inkm" | cut -d' ' -f1,2; }
 
-# inkm_prepare_folder DIR: the user's folder, with INKM.RES reachable in it.
+# inkm_prepare_folder DIR: the user's folder, with INKM.RES reachable in it
+# (an INKM.RES of the user's own there stays).
 inkm_prepare_folder() {
-    mkdir -p "$1" 2>/dev/null && ln -sfn "$inkm_system/INKM.RES" "$1/INKM.RES" 2>/dev/null
+    mkdir -p "$1" 2>/dev/null || return 1
+    [ -e "$1/INKM.RES" ] && [ ! -L "$1/INKM.RES" ] && return 0
+    ln -sfn "$inkm_system/INKM.RES" "$1/INKM.RES" 2>/dev/null
 }
 
 # inkm_user_copy_current DIR: true when DIR holds the user's own program,
