@@ -67,15 +67,7 @@ wait 100
 key Enter
 wait 500
 EOF
-expected() {
-    awk 'BEGIN { print "P1"; print "64 40";
-                 for (y = 0; y < 40; y++) { l = "";
-                     for (x = 0; x < 64; x++) {
-                         edge = (x >= 10 && x <= 40 && (y == 10 || y == 30)) || (y >= 10 && y <= 30 && (x == 10 || x == 40));
-                         l = l (edge ? "1" : "0") " " }
-                     print l } }' | pnmtoplainpnm
-}
-expected >"$work/want.txt"
+"$(dirname "$0")/../package/box_outline.sh" 64 40 10 10 40 30 >"$work/want.txt"
 chmod -R 777 "$home"
 check_saved() {  # FILE WHAT
     if pngtopnm "$1" 2>/dev/null | pnmtoplainpnm >"$work/got.txt" && cmp -s "$work/want.txt" "$work/got.txt"; then :; else

@@ -92,12 +92,7 @@ if kill -0 $app_pid 2>/dev/null; then failed "the program did not end after Alt+
 wait $app_pid 2>/dev/null
 app_pid=
 
-awk 'BEGIN { print "P1"; print "64 40";
-             for (y = 0; y < 40; y++) { l = "";
-                 for (x = 0; x < 64; x++) {
-                     edge = (x >= 10 && x <= 40 && (y == 10 || y == 30)) || (y >= 10 && y <= 30 && (x == 10 || x == 40));
-                     l = l (edge ? "1" : "0") " " }
-                 print l } }' | pnmtoplainpnm >"$work/want.txt"
+"$(dirname "$0")/box_outline.sh" 64 40 10 10 40 30 >"$work/want.txt"
 if ! pngtopnm "$picture" 2>/dev/null | pnmtoplainpnm >"$work/got.txt" || ! cmp -s "$work/want.txt" "$work/got.txt"; then
     failed "the saved picture is not the white picture with the box from (10,10) to (40,30)"
     pngtopnm "$picture" 2>/dev/null | pnmtoplainpnm | head -c 600
