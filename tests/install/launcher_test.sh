@@ -55,9 +55,9 @@ grep -q -- "--frobnicate" "$work/err" || failed "unknown option not named on std
 # --- A picture from anywhere ---
 # A white 64 x 40 picture; the script draws a box on it and saves it (Box is
 # palette button 5 at (40, 80); the picture's corner is at (88, 16)): the
-# outline from picture (10, 10) to (40, 30).
-pbmmake -white 64 40 | pnmtopng >"$home/Pictures/Scan 2024 (Final).png"
-cp "$home/Pictures/Scan 2024 (Final).png" "$home/elsewhere/--odd name.png"
+# outline from picture (10, 10) to (40, 30). Each row: the argument as typed
+# in $home/elsewhere and the file it names.
+long="$home/Pictures/A folder whose name is far from 8.3/$(printf 'Long name %.0s' $(seq 16))end.PNG"
 cat >"$home/box.script" <<'EOF'
 wait 1000
 click 56 96
@@ -68,18 +68,23 @@ key Enter
 wait 500
 EOF
 "$(dirname "$0")/../package/box_outline.sh" 64 40 10 10 40 30 >"$work/want.txt"
-chmod -R 777 "$home"
-check_saved() {  # FILE WHAT
-    if pngtopnm "$1" 2>/dev/null | pnmtoplainpnm >"$work/got.txt" && cmp -s "$work/want.txt" "$work/got.txt"; then :; else
-        failed "$2: the saved file is not the picture with the box"; fi
-}
-run INKM_HOST="script:$home/box.script" "../Pictures/Scan 2024 (Final).png" >"$work/out" 2>&1
-check_saved "$home/Pictures/Scan 2024 (Final).png" "relative path"
-pbmmake -white 64 40 | pnmtopng >"$home/Pictures/Scan 2024 (Final).png"
-run INKM_HOST="script:$home/box.script" "$home/Pictures/Scan 2024 (Final).png" >"$work/out" 2>&1
-check_saved "$home/Pictures/Scan 2024 (Final).png" "absolute path"
-run INKM_HOST="script:$home/box.script" -- "--odd name.png" >"$work/out" 2>&1
-check_saved "$home/elsewhere/--odd name.png" "a name after --"
+while IFS='|' read -r what arg file; do
+    mkdir -p "$(dirname "$file")"
+    pbmmake -white 64 40 | pnmtopng >"$file"
+    chmod -R 777 "$home"
+    if [ "$what" = "a name after --" ]; then
+        run INKM_HOST="script:$home/box.script" -- "$arg" >"$work/out" 2>&1
+    else
+        run INKM_HOST="script:$home/box.script" "$arg" >"$work/out" 2>&1
+    fi
+    pngtopnm "$file" 2>/dev/null | pnmtoplainpnm >"$work/got.txt"
+    cmp -s "$work/want.txt" "$work/got.txt" || failed "$what: the saved file is not the picture with the box"
+done <<EOF
+relative path|../Pictures/Scan 2024 (Final).png|$home/Pictures/Scan 2024 (Final).png
+absolute path|$home/Pictures/Scan 2024 (Final).png|$home/Pictures/Scan 2024 (Final).png
+a name after --|--odd name.png|$home/elsewhere/--odd name.png
+a long name in a long folder|$long|$long
+EOF
 
 # A missing picture is told in the program's alert (its white box over the
 # desktop), not an empty desktop.
