@@ -195,7 +195,9 @@ bool FileReplacement::commit() {
         // The owner first, as a change of owner clears the set-id bits. Only
         // root (or the owner, to a group he is in) may give the owner back;
         // another user's save of a file he may write leaves a file of his own.
-        (void)::fchown(fd, uid_, gid_);
+        if (::fchown(fd, uid_, gid_) != 0) {
+            // the file stays the saver's own, as said
+        }
         if (::fchmod(fd, mode_) != 0) return false;
     }
     if (temp_name_.empty()) {

@@ -15,6 +15,9 @@ set -euo pipefail
 # fonts at build time.
 # The installer: ncurses with wide characters (libncurses-dev) for its text
 # screen, tmux to drive it in a real terminal under test.
+# Packaging: dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), lintian,
+# desktop-file-utils and appstream (validators of the desktop entry and the
+# AppStream data), man-db (man --warnings on the manual pages).
 PACKAGES=(
     g++ cmake ninja-build pkg-config
     libsdl2-dev libpng-dev libtiff-dev libgif-dev
@@ -25,6 +28,7 @@ PACKAGES=(
     strace
     libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
     libncurses-dev tmux
+    dpkg-dev lintian desktop-file-utils appstream man-db
 )
 
 missing=()
