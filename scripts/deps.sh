@@ -11,6 +11,8 @@ set -euo pipefail
 # the window test goes through one; x11-utils for xprop and xwininfo: when
 # the manager is up, where the window is), clang (fuzzing), strace (a save's
 # system calls: synced before its rename, killed in the middle).
+# Ghostscript renders the PostScript the program prints; cups, cups-client and
+# cups-bsd give the printing test a real print queue (cupsd, lpadmin, lp).
 PACKAGES=(
     g++ cmake ninja-build pkg-config
     libsdl2-dev libpng-dev libtiff-dev libgif-dev
@@ -19,6 +21,7 @@ PACKAGES=(
     xvfb xdotool x11-apps x11-utils openbox time
     clang libclang-rt-14-dev
     strace
+    ghostscript cups cups-client cups-bsd
 )
 
 missing=()
