@@ -1,6 +1,7 @@
 #include "mkres/encode.h"
 
 #include "mkres/driver_module.h"
+#include "mkres/printer_module.h"
 
 #include <algorithm>
 #include <array>
@@ -86,6 +87,7 @@ constexpr std::array kKinds{
     Kind{"ink-image", encode_ink_image, "the same with every data bit inverted (bit 1 = black)"},
     Kind{"raw", encode_raw, "the bytes of the file as they stand"},
     Kind{"driver", encode_driver_module, "a format-driver module (.so), packed and scrambled"},
+    Kind{"printer", encode_printer_module, "a printer-driver module (.so), packed and scrambled"},
 };
 
 }  // namespace
