@@ -8,6 +8,7 @@
 #include "clipboard/clipboard.h"
 #include "documents/commands.h"
 #include "editors/grid_line.h"
+#include "printing/print.h"
 #include "platform/bytes.h"
 #include "tools/gradient.h"
 #include "tools/transform.h"
@@ -50,7 +51,7 @@ constexpr FixedItem kFixedItems[] = {
     {kFileMenu, kOff, "Save \x04" "S", documents::save_command},
     {kFileMenu, kOff, "Save as...", documents::save_as_command},
     {kFileMenu, kOff, kSeparator, nullptr},
-    {kFileMenu, kOff, "Print \x04" "P", nullptr},
+    {kFileMenu, kOff, "Print \x04" "P", printing::print_command},
     {kFileMenu, kOn, "Get info...", nullptr},
     {kFileMenu, kOn, "File type", nullptr},
     {kFileMenu, kOff, kSeparator, nullptr},

@@ -266,7 +266,8 @@ uint8_t print_character(int port, uint8_t byte) {
 
 bool end_printer_job(int port) {
     PrinterPort& p = port_at(port);
-    PrinterStream& s = stream_of(p);
+    if (!p.stream) return true;  // nothing was sent: nothing opens
+    PrinterStream& s = *p.stream;
     while (!s.failed && !s.queued.empty()) push_out(s, p.stall_limit_ms, 50);
     if (s.fd >= 0 && close(s.fd) != 0 && !s.failed) s.fail("close: " + errno_text(errno));
     s.fd = -1;

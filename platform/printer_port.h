@@ -78,7 +78,8 @@ uint8_t print_character(int port, uint8_t byte);
 // Ends the job: sends what is queued (waiting at most the stall limit),
 // closes the destination and, for a command, waits for it (as long again,
 // then stops it). True when every byte of the job got there and the command
-// exited with status 0; otherwise the port's `failure` says why.
+// exited with status 0 (or nothing was sent); otherwise the port's
+// `failure` says why.
 bool end_printer_job(int port);
 
 }  // namespace platform

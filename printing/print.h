@@ -1,0 +1,27 @@
+// Print (File menu): the Print dialog, which chooses the printer kind and
+// the copies, and the print job, which walks the picture row by row from
+// image memory to the printer with a progress line and stops on Esc.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace printing {
+
+void print_command(int item);
+
+// The printer list, as the dialog labels its kinds ("Undefined" for kind 8
+// until a printer driver is loaded, then the driver's name).
+std::string_view printer_label(int kind);
+
+// Copies as typed: 0 or none gives 1, more than 99 gives 99.
+int normalise_copies(std::string_view typed);
+
+// Prints the picture with the configuration block's default printer:
+// 0, 6 (stopped with Esc, or a row missing), 7 or 12 (kind 8 without band
+// buffer or driver), 11 (the printer port failed). 0 also when the job could
+// not start (no text buffer or progress dialog), as nothing was sent.
+uint16_t print_job(int copies);
+
+}  // namespace printing
