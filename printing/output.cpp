@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "drivers/sdk/inkm_driver.h"
+#include "drivers/sdk/inkm_printer.h"
 #include "platform/machine.h"
 #include "printing/printer_driver.h"
 #include "state/config_block.h"
@@ -155,3 +156,12 @@ void end_output(Output& o, int copies, uint16_t result) {
 }
 
 }  // namespace printing
+
+// The service the program offers its printer driver, by C name (here, where
+// every program that prints links it).
+extern "C" int inkm_host_printer_send(uint16_t port, const uint8_t* bytes, size_t count) {
+    // The driver names the port it read from the configuration block, the
+    // field the job's port comes from.
+    if (static_cast<int>(port) != printing::printer_port()) return INKM_ERR_BAD_DEVICE;
+    return printing::send_bytes({bytes, count}) ? 0 : INKM_ERR_BAD_DEVICE;
+}

@@ -45,6 +45,11 @@ std::string_view printer_label(int kind) {
     return kPrinterList.at(static_cast<size_t>(kind));
 }
 
+int progress_cell(int row, int height) {
+    const int step = std::max(height / 19, 1);
+    return row % step == 0 ? std::min(row / step, kProgressCells - 1) : -1;
+}
+
 int normalise_copies(std::string_view typed) {
     const int n = std::atoi(std::string(typed).c_str());
     return std::clamp(n, 1, kMaxCopies);
@@ -76,10 +81,9 @@ uint16_t print_job(int copies) {
     uint16_t result = begin_output(out);
     const bool begun = result == 0;
     if (begun) {
-        const int step = std::max(s.picture_height / 19, 1);
         for (int i = 0; i < s.picture_height; ++i) {
-            if (i % step == 0) {
-                cells[static_cast<size_t>(std::min(i / step, kProgressCells - 1))] = kFullBlock;
+            if (const int cell = progress_cell(i, s.picture_height); cell >= 0) {
+                cells[static_cast<size_t>(cell)] = kFullBlock;
                 ui::draw(line);
             }
             if (ui::key_waiting() && ui::read_key() == ui::kKeyEsc) {

@@ -18,6 +18,11 @@ std::string_view printer_label(int kind);
 // Copies as typed: 0 or none gives 1, more than 99 gives 99.
 int normalise_copies(std::string_view typed);
 
+// The cell (0-19) of the progress line that row `row` of a picture of
+// `height` rows fills with a full block, or -1 when that row fills none:
+// with step height / 19 (at least 1), every row that is a multiple of it.
+int progress_cell(int row, int height);
+
 // Prints the picture with the configuration block's default printer:
 // 0, 6 (stopped with Esc, or a row missing), 7 or 12 (kind 8 without band
 // buffer or driver), 11 (the printer port failed). 0 also when the job could
