@@ -25,6 +25,11 @@ std::optional<std::span<const uint8_t>> stretch(std::span<const uint8_t> b, std:
 
 struct Module::Handle {
     void* dl = nullptr;
+    // The in-memory file a module was loaded from stays open while it is
+    // loaded: the loader knows a module by its path, and a second module
+    // handed over through the same descriptor number would be taken for the
+    // one already there.
+    std::unique_ptr<MemoryFile> file;
     ~Handle() {
         if (dl) dlclose(dl);
     }
@@ -43,12 +48,14 @@ std::optional<Module> Module::load_file(const std::string& path, std::string& wh
 }
 
 std::optional<Module> Module::load(std::span<const uint8_t> elf, std::string& why) {
-    const MemoryFile file(elf);
-    if (!file.ok()) {
+    auto file = std::make_unique<MemoryFile>(elf);
+    if (!file->ok()) {
         why = "no in-memory file for the module";
         return std::nullopt;
     }
-    return load_file(file.path(), why);  // the loader keeps its own mapping
+    auto module = load_file(file->path(), why);
+    if (module) module->handle_->file = std::move(file);
+    return module;
 }
 
 std::optional<uint64_t> Module::symbol_size(std::span<const uint8_t> elf, std::string_view name) {

@@ -14,6 +14,7 @@
 
 #include "mkres/printer_module.h"
 #include "platform/bytes.h"
+#include "platform/modules.h"
 #include "platform/test_machine.h"
 #include "printing/output.h"
 #include "resources/container.h"
@@ -146,6 +147,20 @@ TEST_F(PrinterDrivers, TheLastEntryDecides) {
     EXPECT_EQ(printing::printer_driver()->band_height, 8);
     walk({escp24("First"), bad});
     EXPECT_FALSE(printing::printer_driver()) << "a damaged last entry leaves no driver, though the first was sound";
+}
+
+// The printer driver stays loaded for the run while format drivers come
+// and go from memory: each is its own module.
+TEST_F(PrinterDrivers, AFormatDriverLoadsBesideThePrinterDriver) {
+    walk({escp24()});
+    ASSERT_TRUE(printing::printer_driver());
+    for (int i = 0; i < 2; ++i) {
+        std::string why;
+        const auto format = platform::Module::load(file_bytes(TEST_DRIVER_PATH), why);
+        ASSERT_TRUE(format) << why;
+        EXPECT_TRUE(format->symbol("inkm_driver_entries"));
+        EXPECT_FALSE(format->symbol(INKM_PRINTER_ENTRIES_SYMBOL));
+    }
 }
 
 TEST_F(PrinterDrivers, NoHeapForTheEntryLoadsNoDriver) {
