@@ -53,7 +53,7 @@ TEST(Manifest, BadLinesSayFileAndLine) {
         {"BTMP 4294967296 image a", "number '4294967296'"},
         {"BTMP 0x image a", "number '0x'"},
         {"BTMP 12a image a", "number '12a'"},
-        {"BTMP 0 picture a", "unknown kind 'picture' (kinds: image, ink-image, raw, driver)"},
+        {"BTMP 0 picture a", "unknown kind 'picture' (kinds: image, ink-image, raw, driver, printer)"},
         {"BTMP 0 raw \"a b", "no closing \""},
         {"description", "expected description \"TEXT\""},
         {"description \"" + std::string(65, 'x') + "\"", "65 characters, at most 64 fit"},
