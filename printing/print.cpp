@@ -58,7 +58,7 @@ int normalise_copies(std::string_view typed) {
 uint16_t print_job(int copies) {
     const app::AppState& s = app::state();
     auto text = platform::HeapBlock::allocate(kTextBufferBytes);
-    if (!text) return 0;
+    if (!text) return INKM_ERR_MEMORY;  // nothing printed, and the user is told
     ui::Dialog progress;
     if (!progress.open(ui::make_rect(128, 96, 320, 160))) {
         ui::error_beep();

@@ -24,9 +24,10 @@ int normalise_copies(std::string_view typed);
 int progress_cell(int row, int height);
 
 // Prints the picture with the configuration block's default printer:
-// 0, 6 (stopped with Esc, or a row missing), 7 or 12 (kind 8 without band
-// buffer or driver), 11 (the printer port failed). 0 also when the job could
-// not start (no text buffer or progress dialog), as nothing was sent.
+// 0, 6 (stopped with Esc, or a row missing), 7 (no text buffer, or kind 8
+// without its band buffer), 12 (kind 8 without a driver), 11 (the printer
+// port failed). 0 when the progress dialog cannot open (the error beep
+// says so), as nothing was sent.
 uint16_t print_job(int copies);
 
 }  // namespace printing

@@ -201,6 +201,13 @@ TEST_F(PrintDialog, AFailingPortEndsTheJobWithBadDevice) {
     }
 }
 
+TEST_F(PrintDialog, NoHeapForTheJobPrintsNothingAndSaysSo) {
+    tm.machine().heap.set_size(tm.machine().heap.taken() + printing::kTextBufferBytes - 1);
+    tm.queue("wait 1000\n");
+    EXPECT_EQ(printing::print_job(1), 7);  // "Error allocating memory"
+    EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(PrintDialog, NoPictureNoDialog) {
     app::state().picture_open = false;
     const std::vector<uint8_t> before = tm.display().mem;

@@ -1,5 +1,7 @@
 #include "printing/printer_driver.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 #include "platform/bytes.h"
