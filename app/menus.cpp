@@ -15,6 +15,7 @@
 #include "editors/pattern_editor.h"
 #include "info/about.h"
 #include "info/help.h"
+#include "printing/print.h"
 #include "platform/bytes.h"
 #include "tools/gradient.h"
 #include "tools/transform.h"
@@ -57,7 +58,7 @@ constexpr FixedItem kFixedItems[] = {
     {kFileMenu, kOff, "Save \x04" "S", documents::save_command},
     {kFileMenu, kOff, "Save as...", documents::save_as_command},
     {kFileMenu, kOff, kSeparator, nullptr},
-    {kFileMenu, kOff, "Print \x04" "P", nullptr},
+    {kFileMenu, kOff, "Print \x04" "P", printing::print_command},
     {kFileMenu, kOn, "Get info...", documents::get_info_command},
     {kFileMenu, kOn, "File type", documents::file_type_command},
     {kFileMenu, kOff, kSeparator, nullptr},

@@ -18,6 +18,7 @@
 #include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "platform/processor.h"
+#include "printing/printer_driver.h"
 #include "resources/image_memory.h"
 #include "resources/loading.h"
 #include "state/config_block.h"
@@ -147,6 +148,7 @@ int run_program(std::span<const std::string> args) {
     consumers.push_back(text_consumer());
     consumers.push_back(documents::driver_consumer());
     consumers.push_back(fonts::font_consumer());
+    consumers.push_back(printing::printer_driver_consumer());
     res::startup_walk(*s.resource_file, consumers);
     std::move(walked.icons.begin(), walked.icons.end(), s.tool_icons.begin());
     s.tool_icon_charges = std::move(walked.icon_charges);

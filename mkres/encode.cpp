@@ -3,6 +3,7 @@
 #include "mkres/driver_module.h"
 #include "mkres/font.h"
 #include "mkres/help_source.h"
+#include "mkres/printer_module.h"
 
 #include <algorithm>
 #include <array>
@@ -93,6 +94,7 @@ constexpr std::array kKinds{
     Kind{"font", encode_font, "an outline font (.ttf) as one FONT entry per point size", kFontKeys,
          expand_font},
     Kind{"help", encode_help_page, "a help page from its marked-up text (.hlp)"},
+    Kind{"printer", encode_printer_module, "a printer-driver module (.so), packed and scrambled"},
 };
 
 }  // namespace

@@ -139,6 +139,7 @@ std::unique_ptr<Machine> boot_machine_from_environment() {
     if (memory[0].kb) m->heap.set_size(static_cast<size_t>(*memory[0].kb * 1024));
     if (memory[1].kb) m->xms.set_capacity_kb(static_cast<uint32_t>(*memory[1].kb));
     if (memory[2].kb) m->ems.set_capacity_kb(static_cast<uint32_t>(*memory[2].kb));
+    m->printers = printer_ports_from_environment();
     return m;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/graphics.h"
 #include "platform/heap.h"
 #include "platform/memory_managers.h"
+#include "platform/printer_port.h"
 
 namespace platform {
 
@@ -92,6 +93,8 @@ public:
     HeapBudget heap;  // conventional memory (INKM_HEAP_KB)
     XmsManager xms;   // INKM_XMS_KB; capacity 0: no driver
     EmsManager ems;   // INKM_EMS_KB; capacity 0: no manager
+    PrinterPorts printers{PrinterPort(default_printer_destination(0)), PrinterPort(default_printer_destination(1)),
+                          PrinterPort(default_printer_destination(2))};  // INKM_LPT1..3
 
     // Raw input from the host.
     void pointer_moved(int x, int y);
@@ -118,7 +121,7 @@ private:
 };
 
 // Builds the machine the environment describes (INKM_HOST, INKM_DISPLAY,
-// INKM_MOUSE, INKM_LOG, INKM_HEAP_KB, INKM_XMS_KB, INKM_EMS_KB, ...).
+// INKM_MOUSE, INKM_LOG, INKM_HEAP_KB, INKM_XMS_KB, INKM_EMS_KB, INKM_LPT1..3, ...).
 // Answers nothing, after printing why, when a setting is unusable.
 std::unique_ptr<Machine> boot_machine_from_environment();
 

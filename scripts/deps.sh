@@ -18,6 +18,8 @@ set -euo pipefail
 # Packaging: dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), lintian,
 # desktop-file-utils and appstream (validators of the desktop entry and the
 # AppStream data), man-db (man --warnings on the manual pages).
+# Ghostscript renders the PostScript the program prints; cups, cups-client and
+# cups-bsd give the printing test a real print queue (cupsd, lpadmin, lp).
 PACKAGES=(
     g++ cmake ninja-build pkg-config
     libsdl2-dev libpng-dev libtiff-dev libgif-dev
@@ -29,6 +31,7 @@ PACKAGES=(
     libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
     libncurses-dev tmux
     dpkg-dev lintian desktop-file-utils appstream man-db
+    ghostscript cups cups-client cups-bsd
 )
 
 missing=()
