@@ -34,12 +34,14 @@ Result<Bytes> pack_driver(std::string_view extension, std::string_view descripti
     le::put_text(out, kExtensionOffset, 4, extension);
     le::put_text(out, kDescriptionOffset, kDescriptionField, description);
     std::copy(code.begin(), code.end(), out.begin() + kCodeOffset);
-    // The digest of everything after the magic up to the module's end, so
-    // that a damaged entry table is refused as surely as damaged code.
-    const size_t digest_at = out.size() - kDigestSize;
-    le::put32(out, digest_at, res::crc32(std::span(out).subspan(kMagic.size(), digest_at - kMagic.size())));
-    documents::scramble(std::span(out).subspan(kMagic.size()), documents::scramble_key());
+    seal_module(out, kMagic.size());
     return Result<Bytes>::ok(std::move(out));
+}
+
+void seal_module(Bytes& out, size_t magic_size) {
+    const size_t digest_at = out.size() - kDigestSize;
+    le::put32(out, digest_at, res::crc32(std::span(out).subspan(magic_size, digest_at - magic_size)));
+    documents::scramble(std::span(out).subspan(magic_size), documents::scramble_key());
 }
 
 Result<Bytes> encode_driver_module(const Source& src) {

@@ -3,11 +3,10 @@
 #include <string>
 
 #include "drivers/sdk/inkm_printer.h"
+#include "mkres/driver_module.h"
 #include "platform/bytes.h"
 #include "platform/modules.h"
-#include "resources/crc32.h"
 #include "resources/printer_module.h"
-#include "resources/scramble.h"
 
 namespace mkres {
 
@@ -26,10 +25,7 @@ Result<Bytes> pack_printer_driver(std::string_view printer_name, uint16_t band_h
     le::put16(out, res::kPrinterBandHeightOffset, band_height);
     le::put_text(out, res::kPrinterNameOffset, res::kPrinterNameField, printer_name);
     std::copy(code.begin(), code.end(), out.begin() + res::kPrinterCodeOffset);
-    const size_t digest_at = out.size() - res::kPrinterDigestSize;
-    const size_t magic = res::kPrinterMagic.size();
-    le::put32(out, digest_at, res::crc32(std::span(out).subspan(magic, digest_at - magic)));
-    documents::scramble(std::span(out).subspan(magic), documents::scramble_key());
+    seal_module(out, res::kPrinterMagic.size());
     return Result<Bytes>::ok(std::move(out));
 }
 
