@@ -107,6 +107,19 @@ as ann INKM_HOST="script:$work/look.script" "$launcher" "no such picture.png" >"
 white=$(pamcut -left 60 -top 80 -width 280 -height 60 "$snaps/missing.pbm" 2>/dev/null | pamsumm -mean -brief)
 awk -v w="${white:-0}" 'BEGIN { exit !(w > 0.8) }' || failed "a missing picture shows no alert (white share ${white:-none})"
 
+# The block's words and texts, read here by its signature and version words.
+block_at() { LC_ALL=C grep -obUaP 'INKm\x03\x00\x00\x00\x69\x00' "$1" | head -1 | cut -d: -f1; }
+block_word() {
+    local at
+    at=$(block_at "$1") && [ -n "$at" ] || return
+    od -An -tu2 -j $((at + $2)) -N2 "$1" | tr -d ' '
+}
+block_text() { # FILE OFFSET COUNT
+    local at
+    at=$(block_at "$1") && [ -n "$at" ] || return
+    tail -c +$((at + $2 + 1)) "$1" | head -c "$3"
+}
+
 # --- Where the program works ---
 # File > Open lists the folder the launcher was started from: the first
 # entry there is its only picture, and a double click on it opens it.
@@ -125,6 +138,14 @@ opened_here() { # FOLDER WHO [ENV=VALUE...]: started in FOLDER (new), WHO opens 
     pnmtoplainpnm "$work/here.pbm" | cmp -s - "$work/got.txt"
 }
 opened_here "$work/ann/here" ann || failed "File > Open does not start in the folder the launcher was started from"
+# Another drive map shows the folder under another path: the copy's
+# resource directory follows it at the next start.
+opened_here "$work/ann/mapped" ann INKM_DRIVES="C=/;D=$work/ann" ||
+    failed "with the user's folder on drive D:, File > Open did not start in the current folder"
+[ "$(block_text "$(user_of ann)/inkm" 91 3)" = 'D:\' ] ||
+    failed "the resource directory does not follow the drive map"
+opened_here "$work/ann/mapped_back" ann || failed "back on drive C:, File > Open did not work"
+
 
 # The gallery is the user's own: a box copied and pasted into it lands in
 # GALLERY.RES of the user's folder, as one BTMP entry. (Desk menu at (20, 5),
@@ -148,13 +169,6 @@ fi
 [ -e "$system/GALLERY.RES" ] && failed "the gallery was made in the installed folder"
 
 # --- Defaults: the real inkminst in tmux ---
-# The block's words, read here by its signature and version words.
-block_at() { LC_ALL=C grep -obUaP 'INKm\x03\x00\x00\x00\x69\x00' "$1" | head -1 | cut -d: -f1; }
-block_word() {
-    local at
-    at=$(block_at "$1") && [ -n "$at" ] || return
-    od -An -tu2 -j $((at + $2)) -N2 "$1" | tr -d ' '
-}
 screen() { T capture-pane -p -t "$1"; }
 until_() { local i; for i in $(seq 200); do "$@" && return 0; sleep 0.05; done; return 1; }
 shows() { screen "$1" | sed -n "$2p" | grep -qF -- "$3"; }
@@ -224,17 +238,9 @@ outside=$(cmp -l "$user/inkm" "$system/inkm" | awk -v lo="$lo" '$1 <= lo || $1 >
 [ "$outside" = 0 ] || failed "ann's copy differs from the installed program outside the block"
 # Each copy finds INKM.RES and keeps its gallery in its own folder.
 for who in ann bob; do
-    [ "$(od -An -c -j $(($(block_at "$(user_of $who)/inkm") + 91)) -N2 "$(user_of $who)/inkm" | tr -d ' ')" = 'C:' ] ||
+    [ "$(block_text "$(user_of $who)/inkm" 91 3)" = 'C:\' ] ||
         failed "$who's copy has no resource directory"
 done
-
-# Another drive map shows the folder under another path: the copy's
-# resource directory follows it at the next start.
-opened_here "$work/ann/mapped" ann INKM_DRIVES="C=/;D=$work/ann" ||
-    failed "with the user's folder on drive D:, File > Open did not start in the current folder"
-[ "$(od -An -c -j $(($(block_at "$user/inkm") + 91)) -N3 "$user/inkm" | tr -d ' ')" = 'D:\' ] ||
-    failed "the resource directory does not follow the drive map"
-opened_here "$work/ann/mapped_back" ann || failed "back on drive C:, File > Open did not work"
 
 # ann's own block of another layout version (a copy of an older program)
 # cannot be carried into a new installed program: kept as inkm.old, ann is
