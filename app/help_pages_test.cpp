@@ -152,9 +152,16 @@ TEST(ShippedHelp, TheShortcutsItNamesAreTheMenus) {
 // README documents.
 TEST(ShippedHelp, TheVariablesItNamesExist) {
     std::string known = file_text(source_dir() / "README.md");
-    for (const auto& e : fs::recursive_directory_iterator(source_dir())) {
+    // Build folders are not entered: other tests make and remove files there
+    // while this one walks.
+    for (auto it = fs::recursive_directory_iterator(source_dir()); it != fs::recursive_directory_iterator(); ++it) {
+        const auto& e = *it;
+        const std::string name = e.path().filename().string();
+        if (e.is_directory() && (name.starts_with("build") || name == ".git")) {
+            it.disable_recursion_pending();
+            continue;
+        }
         const std::string p = e.path().string();
-        if (p.find("/build") != std::string::npos || p.find("/.git") != std::string::npos) continue;
         if ((e.path().extension() == ".cpp" || e.path().extension() == ".h") && p.find("_test") == std::string::npos)
             known += file_text(e.path());
     }

@@ -109,9 +109,13 @@ Check check_block(std::span<const uint8_t> block) {
 }
 
 ProgramBlock read_program_block(const std::string& host_path) {
-    ProgramBlock out;
     // Not writable is as good as missing: the block could not be saved.
-    if (!platform::FileReplacement::begin(host_path)) return out;
+    if (!platform::FileReplacement::begin(host_path)) return {};
+    return read_program_block_only(host_path);
+}
+
+ProgramBlock read_program_block_only(const std::string& host_path) {
+    ProgramBlock out;
     const auto bytes = read_regular_file(host_path);
     if (!bytes) return out;
     const auto at = find_block(*bytes);

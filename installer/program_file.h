@@ -31,6 +31,9 @@ struct ProgramBlock {
 // Reads the program file (which must exist, be a regular file and be
 // writable by the user), finds its block and checks it.
 ProgramBlock read_program_block(const std::string& host_path);
+// The same for a program file that is only read (whose defaults are taken
+// into another one): it need not be writable.
+ProgramBlock read_program_block_only(const std::string& host_path);
 
 // Replaces the program file with a copy of itself in which only the block's
 // bytes are `block`: the file is read again and its block found again, the

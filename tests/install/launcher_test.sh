@@ -1,53 +1,66 @@
 #!/usr/bin/env bash
-# The installed launcher as a Linux command, and whose defaults it runs:
-# --help, --version and unknown options; a picture by a relative or an
-# absolute path with spaces, parentheses and capitals, saved back to itself;
-# a missing picture told; a user's own copy of the program preferred, made
-# again with the user's defaults when the installed program changes, and set
-# aside when its defaults cannot be carried over.
+# The installed launcher as a Linux command, and whose program and defaults
+# it runs: --help, --version and unknown options; a picture by a relative or
+# an absolute path with spaces, parentheses and capitals, saved back to
+# itself; a missing picture told; File > Open starting in the folder the
+# launcher was started from; the gallery kept in the user's own folder;
+# each user's own defaults set with the real inkminst (in tmux), not
+# reaching another user; root's defaults reaching a user without own
+# defaults and not one with; a user's block of another version set aside;
+# a user's folder that cannot be made or that no drive reaches falling
+# back to the installed program, with its message.
 #   launcher_test.sh BUILD_DIR VERSION
-# The user's part runs as nobody when this runs as root (root has no copy of
-# its own: it edits the installed program).
+# Needs root (it runs two users of their own, and root); 77 otherwise.
 set -u
 build=$1 version=$2
+[ "$(id -u)" = 0 ] || { echo "SKIP: running users of its own needs root"; exit 77; }
+for tool in setpriv tmux pngtopnm pamcut; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/deps.sh installs it)"; exit 1; }
+done
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+sock="launcher$$"
+T() { tmux -L "$sock" -f /dev/null "$@"; }
+trap 'T kill-server 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || {
     echo "FAIL: cmake --install"; cat "$work/install.log"; exit 1; }
 launcher="$prefix/bin/inkwellington"
 system="$prefix/libexec/inkwellington"
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-    command -v setpriv >/dev/null || { echo "SKIP: no setpriv to run as a user"; exit 77; }
-    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-home="$work/home"
-mkdir -p "$home" && chmod 777 "$home"
-# run [ENV=VALUE...] ARGS...: the launcher as the user, from $home/elsewhere.
-run() {
-    local envs=()
-    while [[ "${1:-}" == *=* ]]; do envs+=("$1"); shift; done
-    (cd "$home/elsewhere" && "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" ASAN_OPTIONS=detect_leaks=0 \
-        INKM_LOG="$home/log" "${envs[@]}" "$launcher" "$@")
-}
 fail=0
 failed() { echo "FAIL: $*"; fail=1; }
 
-mkdir -p "$home/elsewhere" "$home/Pictures"
-chmod -R 777 "$home"
+# Two users and root, each with a home in $work/WHO and a folder
+# "elsewhere" there to start from.
+declare -A uid=([ann]=65534 [bob]=65533 [root]=0)
+for who in ann bob root; do
+    mkdir -p "$work/$who/elsewhere" "$work/$who/Pictures"
+done
+mkdir "$work/snaps"
+chmod -R 777 "$work/ann" "$work/bob" "$work/snaps"
+snaps=$work/snaps
+user_of() { echo "$work/$1/.local/share/inkwellington"; }
+# as WHO [ENV=VALUE...] COMMAND...: as that user, from $work/WHO/elsewhere
+# (or from $start_in).
+as() {
+    local who=$1 envs=() drop=()
+    shift
+    while [[ "${1:-}" == *=* ]]; do envs+=("$1"); shift; done
+    [ "$who" = root ] || drop=(setpriv --reuid="${uid[$who]}" --regid="${uid[$who]}" --clear-groups)
+    (cd "${start_in:-$work/$who/elsewhere}" && "${drop[@]}" env -i PATH=/usr/bin:/bin HOME="$work/$who" \
+        ASAN_OPTIONS=detect_leaks=0 INKM_LOG="$work/$who/log" "${envs[@]}" "$@")
+}
 
 # --- The command line ---
-out=$(run --help 2>"$work/err"); status=$?
+out=$(as ann "$launcher" --help 2>"$work/err"); status=$?
 [ $status = 0 ] || failed "--help: status $status"
 for want in "Usage: inkwellington [PICTURE]" "/EMS" "/FUL" "INKM_DRIVES" "XDG_DATA_HOME"; do
     grep -qF -- "$want" <<<"$out" || failed "--help does not tell of $want"
 done
 [ -s "$work/err" ] && failed "--help wrote to stderr: $(cat "$work/err")"
-out=$(run --version 2>&1); status=$?
+out=$(as ann "$launcher" --version 2>&1); status=$?
 [ "$status $out" = "0 inkwellington $version" ] || failed "--version: status $status, \"$out\""
-out=$(run --frobnicate 2>"$work/err"); status=$?
+out=$(as ann "$launcher" --frobnicate 2>"$work/err"); status=$?
 [ $status = 2 ] || failed "unknown option: status $status, not 2"
 grep -q -- "--frobnicate" "$work/err" || failed "unknown option not named on stderr"
 [ -z "$out" ] || failed "unknown option wrote to stdout"
@@ -57,8 +70,9 @@ grep -q -- "--frobnicate" "$work/err" || failed "unknown option not named on std
 # palette button 5 at (40, 80); the picture's corner is at (88, 16)): the
 # outline from picture (10, 10) to (40, 30). Each row: the argument as typed
 # in $home/elsewhere and the file it names.
+home="$work/ann"
 long="$home/Pictures/A folder whose name is far from 8.3/$(printf 'Long name %.0s' $(seq 16))end.PNG"
-cat >"$home/box.script" <<'EOF'
+cat >"$work/box.script" <<'EOF'
 wait 1000
 click 56 96
 drag 98 26 128 46
@@ -73,9 +87,9 @@ while IFS='|' read -r what arg file; do
     pbmmake -white 64 40 | pnmtopng >"$file"
     chmod -R 777 "$home"
     if [ "$what" = "a name after --" ]; then
-        run INKM_HOST="script:$home/box.script" -- "$arg" >"$work/out" 2>&1
+        as ann INKM_HOST="script:$work/box.script" "$launcher" -- "$arg" >"$work/out" 2>&1
     else
-        run INKM_HOST="script:$home/box.script" "$arg" >"$work/out" 2>&1
+        as ann INKM_HOST="script:$work/box.script" "$launcher" "$arg" >"$work/out" 2>&1
     fi
     pngtopnm "$file" 2>/dev/null | pnmtoplainpnm >"$work/got.txt"
     cmp -s "$work/want.txt" "$work/got.txt" || failed "$what: the saved file is not the picture with the box"
@@ -88,96 +102,178 @@ EOF
 
 # A missing picture is told in the program's alert (its white box over the
 # desktop), not an empty desktop.
-printf 'wait 500\nsnap %s/missing.pbm\n' "$home" >"$home/look.script"
-run INKM_HOST="script:$home/look.script" "no such picture.png" >"$work/out" 2>&1
-white=$(pamcut -left 60 -top 80 -width 280 -height 60 "$home/missing.pbm" 2>/dev/null | pamsumm -mean -brief)
+printf 'wait 500\nsnap %s/missing.pbm\n' "$snaps" >"$work/look.script"
+as ann INKM_HOST="script:$work/look.script" "$launcher" "no such picture.png" >"$work/out" 2>&1
+white=$(pamcut -left 60 -top 80 -width 280 -height 60 "$snaps/missing.pbm" 2>/dev/null | pamsumm -mean -brief)
 awk -v w="${white:-0}" 'BEGIN { exit !(w > 0.8) }' || failed "a missing picture shows no alert (white share ${white:-none})"
 
-# --- The user's own defaults ---
-. "$system/user-defaults.sh"
-# put_word FILE OFFSET_IN_BLOCK VALUE: one word of a program file's block.
-put_word() {
-    local base
-    base=$(inkm_block_offset "$1") || { failed "no block in $1"; return; }
-    printf "\\x$(printf %02x $(($3 & 255)))\\x$(printf %02x $(($3 >> 8)))" |
-        dd of="$1" bs=1 seek=$((base + $2)) count=2 conv=notrunc 2>/dev/null
-}
-# inkminst over a stand-in installer when the build has none: like the
-# installer's F10 it fills the empty "Path to INK.RES" with its folder, and
-# it stores a start-up action of New and a new picture of $WIDTH x 50.
-if [ ! -e "$system/inkminst" ]; then
-    cat >"$system/inkminst" <<'EOF'
-#!/bin/sh
-. "$(dirname "$0")/user-defaults.sh"
-at=$(inkm_block_offset ./inkm) || { echo "Error locating inkm."; exit 0; }
-put() { printf "$2" | dd of=./inkm bs=1 seek=$((at + $1)) conv=notrunc 2>/dev/null; }
-w=${WIDTH:-100}
-put 91 'C:\\INKM\\\000'; put 42 '\001\000'; put 28 '\062\000'
-put 26 "$(printf '\\%03o\\%03o' $((w & 255)) $((w >> 8)))"
-echo "inkm updated."
-EOF
-    chmod 755 "$system/inkminst"
-fi
-cp "$build/packaging/inkminst" "$prefix/bin/inkminst"
-# minst [ENV=VALUE...] ARGS...: inkminst as the user.
-minst() {
-    local envs=()
-    while [[ "${1:-}" == *=* ]]; do envs+=("$1"); shift; done
-    (cd "$home/elsewhere" &&
-        "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" "${envs[@]}" "$prefix/bin/inkminst" "$@" </dev/null)
-}
-out=$(minst --help); status=$?
-[ $status = 0 ] && grep -q "Usage: inkminst" <<<"$out" || failed "inkminst --help: status $status"
-minst cat.pcx 2>/dev/null; status=$?
-[ $status = 2 ] || failed "inkminst with an argument: status $status, not 2"
-# block_word FILE OFFSET: a word of a program file's block.
+# The block's words and texts, read here by its signature and version words.
+block_at() { LC_ALL=C grep -obUaP 'INKm\x03\x00\x00\x00\x69\x00' "$1" | head -1 | cut -d: -f1; }
 block_word() {
     local at
-    at=$(inkm_block_offset "$1") || return
-    dd if="$1" bs=1 skip=$((at + $2)) count=2 2>/dev/null | od -An -tu2 | tr -d ' '
+    at=$(block_at "$1") && [ -n "$at" ] || return
+    od -An -tu2 -j $((at + $2)) -N2 "$1" | tr -d ' '
+}
+block_text() { # FILE OFFSET COUNT
+    local at
+    at=$(block_at "$1") && [ -n "$at" ] || return
+    tail -c +$((at + $2 + 1)) "$1" | head -c "$3"
+}
+
+# --- Where the program works ---
+# File > Open lists the folder the launcher was started from: the first
+# entry there is its only picture, and a double click on it opens it.
+opened_here() { # FOLDER WHO [ENV=VALUE...]: started in FOLDER (new), WHO opens its one picture
+    local start_in=$1 who=$2
+    shift 2
+    rm -f "$snaps/opened.pbm"
+    mkdir "$start_in" && chmod 777 "$start_in"
+    pbmmake -gray 40 30 | pnmpad -white -right 8 >"$work/here.pbm"
+    pnmtopng "$work/here.pbm" >"$start_in/HERE.PNG"
+    chmod 666 "$start_in/HERE.PNG"
+    printf 'wait 300\nkey Alt+O\nwait 300\nclick 70 86\nclick 70 86\nwait 1000\nsnap %s/opened.pbm\n' "$snaps" \
+        >"$work/open.script"
+    as "$who" INKM_HOST="script:$work/open.script" "$@" "$launcher" >"$work/out" 2>"$work/err"
+    pamcut -left 88 -top 16 -width 48 -height 30 "$snaps/opened.pbm" 2>/dev/null | pnmtoplainpnm >"$work/got.txt"
+    pnmtoplainpnm "$work/here.pbm" | cmp -s - "$work/got.txt"
+}
+opened_here "$work/ann/here" ann || failed "File > Open does not start in the folder the launcher was started from"
+# Another drive map shows the folder under another path: the copy's
+# resource directory follows it at the next start.
+opened_here "$work/ann/mapped" ann INKM_DRIVES="C=/;D=$work/ann" ||
+    failed "with the user's folder on drive D:, File > Open did not start in the current folder"
+[ "$(block_text "$(user_of ann)/inkm" 91 3)" = 'D:\' ] ||
+    failed "the resource directory does not follow the drive map"
+opened_here "$work/ann/mapped_back" ann || failed "back on drive C:, File > Open did not work"
+
+
+# The gallery is the user's own: a box copied and pasted into it lands in
+# GALLERY.RES of the user's folder, as one BTMP entry. (Desk menu at (20, 5),
+# Gallery at y 26; in the gallery Paste (68, 308), Done (184, 308).)
+gallery_script=$(
+    printf 'wait 300\nkey Alt+N\nwait 10\nkey Enter\nwait 100\n'
+    printf 'click 56 96\ndrag 200 100 240 140\nclick 24 32\ndrag 190 90 250 150\nkey Alt+C\nwait 10\n'
+    printf 'click 20 5\nwait 10\nclick 40 26\nwait 10\nclick 68 308\nwait 10\nclick 184 308\nwait 10\n'
+)
+echo "$gallery_script" >"$work/gallery.script"
+as ann INKM_HOST="script:$work/gallery.script" "$launcher" >"$work/out" 2>&1
+user=$(user_of ann)
+if [ -f "$user/GALLERY.RES" ]; then
+    "$build/mkres/mkres" --list "$user/GALLERY.RES" >"$work/list" 2>&1
+    grep -qE '^ +0  BTMP ' "$work/list" || failed "the user's gallery holds no entry: $(cat "$work/list")"
+    [ "$(stat -c %u "$user/GALLERY.RES")" = "${uid[ann]}" ] || failed "the gallery is not the user's own file"
+else
+    failed "no GALLERY.RES in the user's folder: $(ls -A "$user" 2>&1)"
+fi
+[ -e "$work/ann/elsewhere/GALLERY.RES" ] && failed "the gallery was made in the folder the program was started in"
+[ -e "$system/GALLERY.RES" ] && failed "the gallery was made in the installed folder"
+
+# --- Defaults: the real inkminst in tmux ---
+screen() { T capture-pane -p -t "$1"; }
+until_() { local i; for i in $(seq 200); do "$@" && return 0; sleep 0.05; done; return 1; }
+shows() { screen "$1" | sed -n "$2p" | grep -qF -- "$3"; }
+ended() { screen "$1" | grep -qxF "$2"; }
+# minst WHO WIDTH: WHO's inkminst sets new pictures of WIDTH x 50 and a
+# start-up action of New, and saves with F10.
+n=0
+minst() {
+    local who=$1 w=$2 drop=""
+    n=$((n + 1))
+    local s="m$n"
+    [ "$who" = root ] || drop="setpriv --reuid=${uid[$who]} --regid=${uid[$who]} --clear-groups"
+    T new-session -d -s "$s" -x 80 -y 25 -c "$work/$who/elsewhere" \
+        "$drop env -i PATH=/usr/bin:/bin HOME=$work/$who TERM=screen LC_ALL=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 \
+         $prefix/bin/inkminst; echo \"[exit \$?]\"; exec sleep 60"
+    until_ shows "$s" 5 "Default new width:" || { failed "$who: inkminst shows no screen"; screen "$s"; return; }
+    T send-keys -t "$s" Home Down Down Enter Escape
+    T send-keys -t "$s" -l "$w"
+    T send-keys -t "$s" Enter
+    until_ shows "$s" 5 "Default new width: $w" || failed "$who: width $w not taken"
+    T send-keys -t "$s" Down Enter Escape
+    T send-keys -t "$s" -l 50
+    T send-keys -t "$s" Enter
+    until_ shows "$s" 6 "Default new depth: 50" || failed "$who: depth 50 not taken"
+    T send-keys -t "$s" Down Down Down Down Down Down
+    shows "$s" 12 "Startup function: NEW" || T send-keys -t "$s" Enter
+    until_ shows "$s" 12 "Startup function: NEW" || failed "$who: start-up action New not taken"
+    T send-keys -t "$s" F10
+    # The wrapper's work after the installer ends is done by "[exit 0]".
+    until_ ended "$s" "[exit 0]" && ended "$s" "inkm updated." ||
+        { failed "$who: F10 did not update the program"; screen "$s"; }
+    T kill-session -t "$s"
 }
 # With a start-up action of New, Enter takes the proposed size. A picture
 # window W pixels wide has its frame's bottom row 66 (for a depth of 50)
 # black from x 87 to 88 + W, and the desktop's pattern, half white, after it.
-printf 'wait 500\nkey Enter\nwait 300\nsnap %s/new.pbm\n' "$home" >"$home/new.script"
-shows_width() {
-    rm -f "$home/new.pbm"
-    run INKM_HOST="script:$home/new.script" >"$work/out" 2>"$work/err"
-    [ "$(pamcut -left 87 -top 66 -width $(($1 + 2)) -height 1 "$home/new.pbm" 2>/dev/null | pamsumm -sum -brief)" = 0 ] &&
-        [ "$(pamcut -left $(($1 + 90)) -top 66 -width 8 -height 1 "$home/new.pbm" | pamsumm -sum -brief)" != 0 ]
+printf 'wait 500\nkey Enter\nwait 300\nsnap %s/new.pbm\n' "$snaps" >"$work/new.script"
+shows_width() { # WHO WIDTH
+    rm -f "$snaps/new.pbm"
+    as "$1" INKM_HOST="script:$work/new.script" "$launcher" >"$work/out" 2>"$work/err"
+    [ "$(pamcut -left 87 -top 66 -width $(($2 + 2)) -height 1 "$snaps/new.pbm" 2>/dev/null | pamsumm -sum -brief)" = 0 ] &&
+        [ "$(pamcut -left $(($2 + 90)) -top 66 -width 8 -height 1 "$snaps/new.pbm" | pamsumm -sum -brief)" != 0 ]
 }
-user="$home/.local/share/inkwellington"
-inkm_system=$system
 shipped_width=$(block_word "$system/inkm" 26)
-[ -L "$user/INKM.RES" ] || failed "the launcher made no folder of the user's own with INKM.RES in it"
-[ -e "$user/inkm" ] && failed "the launcher made a copy of the program before inkminst ran"
-minst WIDTH=100 >"$work/out" 2>&1
-[ -f "$user/inkm" ] || failed "inkminst made no copy of the user's own"
-[ "$(block_word "$user/inkm" 26)" = 100 ] || failed "inkminst did not edit the user's copy"
-[ "$(block_word "$system/inkm" 26)" = "$shipped_width" ] || failed "a user's inkminst changed the installed program"
-inkm_resource_dir_empty "$user/inkm" || failed "the user's \"Path to INK.RES\" did not stay empty"
-shows_width 100 || failed "the launcher did not run the user's own copy"
-# The installed program changes (root's inkminst, an upgrade): the user's
-# copy is made again from it and keeps the user's block.
-if [ "$(id -u)" = 0 ]; then
-    (cd "$home/elsewhere" && WIDTH=200 "$prefix/bin/inkminst" </dev/null >"$work/out" 2>&1)
-    [ "$(block_word "$system/inkm" 26)" = 200 ] || failed "root's inkminst did not edit the installed program"
-    inkm_resource_dir_empty "$system/inkm" || failed "root's \"Path to INK.RES\" did not stay empty"
-else
-    put_word "$system/inkm" 26 200; put_word "$system/inkm" 28 50; put_word "$system/inkm" 42 1
-fi
-shows_width 100 || failed "after a change of the installed program the user's defaults are gone"
-[ "$(block_word "$user/inkm" 26)" = 100 ] || failed "the user's copy lost the user's width"
-cmp -s "$user/inkm" "$system/inkm" && failed "the user's copy was not made again"
-diff_bytes=$(cmp -l "$user/inkm" "$system/inkm" | awk -v lo="$(inkm_block_offset "$system/inkm")" \
-    '$1 <= lo || $1 > lo + 239 { n++ } END { print n + 0 }')
-[ "$diff_bytes" = 0 ] || failed "the user's copy differs from the installed program outside the block"
-# Another block layout cannot take the user's defaults: the copy is set
-# aside, the user is told, everyone's defaults apply.
-put_word "$system/inkm" 8 106
-shows_width 200 || failed "with a copy whose block does not fit, everyone's defaults did not apply"
-grep -q "inkm.old" "$work/err" || failed "the user was not told of the copy set aside"
-[ -f "$user/inkm.old" ] && [ ! -e "$user/inkm" ] || failed "the user's copy was not kept as inkm.old"
+[ -L "$user/INKM.RES" ] && [ -f "$user/inkm" ] || failed "the launcher made no folder of the user's own with a copy"
+[ -f "$user/own-defaults" ] && failed "a copy the user never edited is marked as the user's own"
 
-[ $fail = 0 ] && echo "launcher: options, pictures from anywhere and the user's own defaults passed"
+minst ann 100
+[ "$(block_word "$user/inkm" 26)" = 100 ] || failed "ann's inkminst did not edit ann's copy"
+[ -f "$user/own-defaults" ] || failed "ann's copy is not marked as holding ann's own defaults"
+[ "$(block_word "$system/inkm" 26)" = "$shipped_width" ] || failed "a user's inkminst changed the installed program"
+shows_width ann 100 || failed "the launcher did not run ann's own copy"
+# bob's start-up action is none: his copy's block words tell.
+as bob INKM_HOST="script:$work/look.script" "$launcher" >/dev/null 2>&1
+[ "$(block_word "$(user_of bob)/inkm" 26)" = "$shipped_width" ] || failed "ann's defaults reached bob"
+
+# Root's inkminst edits the installed program: everyone's defaults.
+minst root 200
+[ "$(block_word "$system/inkm" 26)" = 200 ] || failed "root's inkminst did not edit the installed program"
+shows_width bob 200 || failed "root's defaults did not reach bob, who has none of his own"
+[ -f "$(user_of bob)/own-defaults" ] && failed "bob's copy is marked as his own"
+shows_width ann 100 || failed "root's defaults replaced ann's own"
+# ann's copy was made again from the changed program: it differs only in
+# the block.
+lo=$(block_at "$system/inkm")
+outside=$(cmp -l "$user/inkm" "$system/inkm" | awk -v lo="$lo" '$1 <= lo || $1 > lo + 239 { n++ } END { print n + 0 }')
+[ "$outside" = 0 ] || failed "ann's copy differs from the installed program outside the block"
+# Each copy finds INKM.RES and keeps its gallery in its own folder.
+for who in ann bob; do
+    [ "$(block_text "$(user_of $who)/inkm" 91 3)" = 'C:\' ] ||
+        failed "$who's copy has no resource directory"
+done
+
+# ann's own block of another layout version (a copy of an older program)
+# cannot be carried into a new installed program: kept as inkm.old, ann is
+# told, everyone's defaults apply.
+at=$(block_at "$user/inkm")
+printf 'h\000' | dd of="$user/inkm" bs=1 seek=$((at + 8)) conv=notrunc 2>/dev/null
+minst root 300
+shows_width ann 300 || failed "with a block that does not fit, everyone's defaults did not apply"
+grep -q "inkm.old" "$work/err" || failed "ann was not told of the copy set aside: $(cat "$work/err")"
+[ -f "$user/inkm.old" ] && [ -f "$user/inkm" ] || failed "ann's old copy was not kept as inkm.old"
+[ -f "$user/own-defaults" ] && failed "ann's new copy is still marked as her own"
+
+# --- No folder of the user's own: the installed program runs ---
+# Installed under a staging root that drive C: stands for, so that the
+# installed program finds INKM.RES with C: mapped there; the user's home
+# lies outside it. Each row: the case, the environment, the message.
+staged="$work/staged"
+DESTDIR="$staged" cmake --install "$build" --prefix /opt/ink >"$work/install.log" 2>&1 || {
+    echo "FAIL: cmake --install with DESTDIR"; cat "$work/install.log"; exit 1; }
+launcher="$staged/opt/ink/bin/inkwellington"
+mkdir -p "$staged/locked"
+row=0
+while IFS='|' read -r what env want; do
+    row=$((row + 1))
+    rm -rf "$work/ann/.local"
+    opened_here "$staged/pics$row" ann INKM_DRIVES="C=$staged" $env || failed "$what: File > Open did not start in the current folder"
+    [ "$(grep -c . "$work/err")" = 1 ] && grep -qF "$want" "$work/err" ||
+        failed "$what: not told once on stderr: $(cat "$work/err")"
+    [ -e "$(user_of ann)/inkm" ] && failed "$what: a copy was made all the same"
+done <<EOF
+no drive reaches the user's folder||no drive of the drive map (INKM_DRIVES) reaches $work/ann/.local/share/inkwellington
+the user's folder cannot be made|XDG_DATA_HOME=$staged/locked|cannot make $staged/locked/inkwellington
+EOF
+
+[ $fail = 0 ] && echo "launcher: options, pictures, the current folder, the gallery and whose defaults passed"
 exit $fail

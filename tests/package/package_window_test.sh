@@ -5,8 +5,11 @@
 # tool through xdotool, quits with Alt+Q and answers the save question with
 # Enter (and the overwrite question that follows with Enter); netpbm
 # decodes the saved file, which must be the picture with exactly that box.
-# A screenshot of the window is kept. apt-get purge must then leave nothing
-# the package installed.
+# A screenshot of the window is kept. Then, through the script host, the
+# installed program run by that user: File > Open starts in the folder it
+# was started from, and a gallery paste lands in the user's own folder. An
+# upgrade keeps the defaults root set; apt-get purge must then leave
+# nothing the package installed.
 #   package_window_test.sh DEB ARTEFACT_DIR
 # Exit 77 (skipped) when not root: installing a package needs it.
 set -u
@@ -99,16 +102,50 @@ if ! pngtopnm "$picture" 2>/dev/null | pnmtoplainpnm >"$work/got.txt" || ! cmp -
     cat "$work/app.out"
 fi
 
+# File > Open lists the folder the program was started from: its only
+# picture is the first entry, and a double click opens it.
+as_user_in() { # FOLDER SCRIPT: the installed program as the user, in FOLDER
+    (cd "$1" && "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" INKM_HOST="script:$2" inkwellington) \
+        >"$work/script.out" 2>&1
+}
+mkdir -p "$home/Drawings" "$work/snaps" && chmod 777 "$home/Drawings" "$work/snaps"
+pbmmake -gray 40 30 | pnmpad -white -right 8 >"$work/here.pbm"
+pnmtopng "$work/here.pbm" >"$home/Drawings/HERE.PNG"
+printf 'wait 300\nkey Alt+O\nwait 300\nclick 70 86\nclick 70 86\nwait 1000\nsnap %s/opened.pbm\n' "$work/snaps" \
+    >"$work/open.script"
+as_user_in "$home/Drawings" "$work/open.script"
+pamcut -left 88 -top 16 -width 48 -height 30 "$work/snaps/opened.pbm" 2>/dev/null | pnmtoplainpnm >"$work/got.txt"
+pnmtoplainpnm "$work/here.pbm" | cmp -s - "$work/got.txt" ||
+    failed "File > Open does not start in the folder the program was started from: $(cat "$work/script.out")"
+# A box copied and pasted into the gallery (Desk menu, Gallery, Paste, Done).
+{
+    printf 'wait 300\nkey Alt+N\nwait 10\nkey Enter\nwait 100\n'
+    printf 'click 56 96\ndrag 200 100 240 140\nclick 24 32\ndrag 190 90 250 150\nkey Alt+C\nwait 10\n'
+    printf 'click 20 5\nwait 10\nclick 40 26\nwait 10\nclick 68 308\nwait 10\nclick 184 308\nwait 10\n'
+} >"$work/gallery.script"
+as_user_in "$home/Drawings" "$work/gallery.script"
+gallery="$home/.local/share/inkwellington/GALLERY.RES"
+# An entry is there: the gallery names a BTMP resource, which an empty one
+# does not.
+if [ -f "$gallery" ] && [ "$(stat -c %u "$gallery")" = 65534 ]; then
+    grep -qa "Inkwellington gallery" "$gallery" || failed "GALLERY.RES is no gallery"
+    grep -qa "BTMP" "$gallery" || failed "the gallery paste left no BTMP entry in GALLERY.RES"
+else
+    failed "the gallery paste made no GALLERY.RES of the user's own: $(cat "$work/script.out")"
+fi
+[ -e "$home/Drawings/GALLERY.RES" ] && failed "the gallery was made in the folder the program was started in"
+
 # An upgrade (here a reinstall, which dpkg runs as one) keeps the defaults
 # root set: the new program is the package's file with root's block.
 prog=/usr/libexec/inkwellington/inkm
-. /usr/libexec/inkwellington/user-defaults.sh
-base=$(inkm_block_offset "$prog") || failed "no block in the installed program"
+block_at() { LC_ALL=C grep -obUaP 'INKm\x03\x00\x00\x00\x69\x00' "$1" | head -1 | cut -d: -f1; }
+base=$(block_at "$prog")
+[ -n "$base" ] || failed "no block in the installed program"
 printf '\x64\x00' | dd of="$prog" bs=1 seek=$((base + 26)) count=2 conv=notrunc 2>/dev/null  # new width 100
 dd if="$prog" bs=1 skip="$base" count=239 2>/dev/null >"$work/root-block"
 apt_get install --reinstall "$deb" >"$work/apt.log" 2>&1 || failed "reinstall: $(cat "$work/apt.log")"
 grep -q "carried into the new version" "$work/apt.log" || failed "the upgrade did not say it kept root's defaults"
-base=$(inkm_block_offset "$prog")
+base=$(block_at "$prog")
 cmp -s <(dd if="$prog" bs=1 skip="$base" count=239 2>/dev/null) "$work/root-block" ||
     failed "the upgrade lost the defaults root set"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/libexec/inkwellington/inkm >"$work/shipped"
@@ -128,5 +165,5 @@ while read -r path; do
 done <"$work/installed"
 [ -e /var/lib/inkwellington ] && failed "left behind: /var/lib/inkwellington"
 
-[ $fail = 0 ] && echo "package: installed, picture opened by its path, box drawn, saved, decoded, purged: passed"
+[ $fail = 0 ] && echo "package: installed, picture opened by its path, box drawn, saved, decoded, Open in the current folder, the user's gallery, purged: passed"
 exit $fail
