@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "documents/registry.h"
@@ -12,6 +13,7 @@
 #include "platform/bytes.h"
 #include "platform/dos_files.h"
 #include "platform/script_host.h"
+#include "platform/test_drive.h"
 #include "platform/test_machine.h"
 #include "resources/image_memory.h"
 #include "state/config_block.h"
@@ -61,10 +63,8 @@ canvas::ImageBlock right_half_mask(int w, int h) {
 class ClipboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("inkm_clip_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-        setenv("INKM_DRIVES", ("C=/;T=" + dir_.string()).c_str(), 1);
-        platform::reset_dos_files();
+        drive_.emplace("inkm_clip_");
+        dir_ = drive_->dir;
         documents::reset_registry();
         fresh_machine();
     }
@@ -75,9 +75,7 @@ protected:
         documents::reset_registry();
         res::release_image_memory();
         app::reset_state();
-        unsetenv("INKM_DRIVES");
-        platform::reset_dos_files();
-        fs::remove_all(dir_);
+        drive_.reset();
     }
 
     // A fresh machine with an open 320 x 200 picture filling the window, the
@@ -133,6 +131,7 @@ protected:
     }
 
     std::optional<platform::TestMachine> tm_;
+    std::optional<platform::TestDrive> drive_;
     fs::path dir_;
 };
 

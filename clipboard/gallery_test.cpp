@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "clipboard/clipboard.h"
 #include "platform/dos_files.h"
+#include "platform/test_drive.h"
 #include "platform/test_machine.h"
 #include "resources/container.h"
 #include "resources/image_memory.h"
@@ -44,10 +46,8 @@ canvas::ImageBlock image(int w, int h, int seed) {
 class Gallery : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("inkm_gallery_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-        setenv("INKM_DRIVES", ("C=/;T=" + dir_.string()).c_str(), 1);
-        platform::reset_dos_files();
+        drive_.emplace("inkm_gallery_");
+        dir_ = drive_->dir;
         app::reset_state();
         app::config() = app::shipped_config();
         app::config().set_text(app::kResourceDirectory, "T:\\");
@@ -64,9 +64,7 @@ protected:
         clipboard::clear_clipboard();
         res::release_image_memory();
         app::reset_state();
-        unsetenv("INKM_DRIVES");
-        platform::reset_dos_files();
-        fs::remove_all(dir_);
+        drive_.reset();
     }
     std::string path() const { return (dir_ / "GALLERY.RES").string(); }
     // With `idle`, the script ends in a pause for the polls of an alert's
@@ -107,6 +105,7 @@ protected:
     }
 
     platform::TestMachine tm;
+    std::optional<platform::TestDrive> drive_;
     fs::path dir_;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "mkres/driver_module.h"
 #include "platform/bytes.h"
 #include "platform/dos_files.h"
+#include "platform/test_drive.h"
 #include "platform/test_machine.h"
 #include "resources/image_memory.h"
 #include "state/state.h"
@@ -48,10 +50,8 @@ inline void write_test_picture(const fs::path& p, uint16_t w, uint16_t h, uint16
 class Documents : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("inkm_docs_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-        setenv("INKM_DRIVES", ("C=/;T=" + dir_.string()).c_str(), 1);
-        platform::reset_dos_files();
+        drive_.emplace("inkm_docs_");
+        dir_ = drive_->dir;
         app::reset_state();
         documents::reset_registry();
         res::choose_image_memory(1);
@@ -60,9 +60,7 @@ class Documents : public ::testing::Test {
         documents::reset_registry();
         res::release_image_memory();
         app::reset_state();
-        unsetenv("INKM_DRIVES");
-        platform::reset_dos_files();
-        fs::remove_all(dir_);
+        drive_.reset();
     }
 
     // INKM.RES with the given IFMT entries, walked as start-up does.
@@ -86,6 +84,7 @@ class Documents : public ::testing::Test {
     }
 
     platform::TestMachine tm;
+    std::optional<platform::TestDrive> drive_;
     fs::path dir_;
 };
 

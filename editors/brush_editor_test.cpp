@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "editors/set_files.h"
 #include "platform/bytes.h"
 #include "platform/dos_files.h"
+#include "platform/test_drive.h"
 #include "platform/test_machine.h"
 #include "resources/container.h"
 #include "state/config_block.h"
@@ -74,10 +76,8 @@ std::string choose_file(std::string_view name) { return "click 238 86\ntype " + 
 class BrushEditor : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("inkm_brush_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-        setenv("INKM_DRIVES", ("C=/;T=" + dir_.string()).c_str(), 1);
-        platform::reset_dos_files();
+        drive_.emplace("inkm_brush_");
+        dir_ = drive_->dir;
         app::reset_state();
         app::config() = app::shipped_config();
         app::AppState& s = app::state();
@@ -88,9 +88,7 @@ protected:
     }
     void TearDown() override {
         app::reset_state();
-        unsetenv("INKM_DRIVES");
-        platform::reset_dos_files();
-        fs::remove_all(dir_);
+        drive_.reset();
     }
     // Runs the dialog over the script; it must end by itself.
     void run(const std::string& script) {
@@ -114,6 +112,7 @@ protected:
         return t;
     }
     platform::TestMachine tm;
+    std::optional<platform::TestDrive> drive_;
     fs::path dir_;
 };
 

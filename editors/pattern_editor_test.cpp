@@ -4,10 +4,12 @@
 
 #include <bit>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "platform/bytes.h"
 #include "platform/dos_files.h"
+#include "platform/test_drive.h"
 #include "platform/test_machine.h"
 #include "resources/container.h"
 #include "state/config_block.h"
@@ -61,10 +63,8 @@ std::string choose_file(std::string_view name) { return "click 238 86\ntype " + 
 class PatternEditor : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("inkm_ptn_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-        setenv("INKM_DRIVES", ("C=/;T=" + dir_.string()).c_str(), 1);
-        platform::reset_dos_files();
+        drive_.emplace("inkm_ptn_");
+        dir_ = drive_->dir;
         app::reset_state();
         app::config() = app::shipped_config();
         app::AppState& s = app::state();
@@ -79,9 +79,7 @@ protected:
     void TearDown() override {
         editors::set_clipboard_image_hook(nullptr);
         app::reset_state();
-        unsetenv("INKM_DRIVES");
-        platform::reset_dos_files();
-        fs::remove_all(dir_);
+        drive_.reset();
     }
     bool fill(Pattern& p, const std::string& script) {
         tm.queue(script);
@@ -100,6 +98,7 @@ protected:
         ASSERT_TRUE(res::open(p)->add("PTRN", 0, data));
     }
     platform::TestMachine tm;
+    std::optional<platform::TestDrive> drive_;
     fs::path dir_;
 };
 
