@@ -335,10 +335,7 @@ void clipboard_window_command(int) {
         return;
     }
     ui::Dialog d;
-    if (!d.open(ui::make_rect(32, 32, 316, 320))) {
-        ui::error_beep();
-        return;
-    }
+    if (!ui::open_or_beep(d, ui::make_rect(32, 32, 316, 320))) return;
     const ui::Rect& r = d.rect;
     ui::StaticText title, caption;
     ui::create(d, title, r.left + 8, r.top + 10, ui::message(kMsgClipboard));

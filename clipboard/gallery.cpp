@@ -73,10 +73,7 @@ void gallery_command(int) {
         return;
     }
     ui::Dialog d;
-    if (!d.open(ui::make_rect(32, 16, 270, 324))) {
-        ui::error_beep();
-        return;
-    }
+    if (!ui::open_or_beep(d, ui::make_rect(32, 16, 270, 324))) return;
     const ui::Rect& r = d.rect;
     ui::StaticText title, caption;
     ui::create(d, title, r.left + 8, r.top + 10, ui::message(kMsgGallery));

@@ -169,10 +169,7 @@ void new_command(int) {
     bool ok_pressed = false;
     {
         ui::Dialog d;
-        if (!d.open(ui::make_rect(48, 48, 270, 140))) {
-            ui::error_beep();
-            return;
-        }
+        if (!ui::open_or_beep(d, ui::make_rect(48, 48, 270, 140))) return;
         const ui::Rect& r = d.rect;
         ui::StaticText title, horizontal, vertical;
         ui::create(d, title, r.left + 8, r.top + 10, ui::message(kMsgNew));
@@ -329,10 +326,9 @@ int save_as() {
 
 int ask_to_save_changes(std::string_view verb) {
     ui::Dialog d;
-    if (!d.open(ui::make_rect(ui::kAlertLeft, ui::kAlertTop, ui::kAlertRight, ui::kAlertBottom))) {
-        ui::error_beep();
+    if (!ui::open_or_beep(
+            d, ui::make_rect(ui::kAlertLeft, ui::kAlertTop, ui::kAlertRight, ui::kAlertBottom)))
         return kCancel;
-    }
     const ui::Rect& r = d.rect;
     const std::string before = ui::fill_message(kMsgBefore, {verb});
     ui::IconButton picture;

@@ -132,10 +132,7 @@ void get_info_command(int) {
         return;
     }
     ui::Dialog d;
-    if (!d.open(ui::make_rect(kInfoLeft, kInfoTop, kInfoRight, kInfoBottom))) {
-        ui::error_beep();
-        return;
-    }
+    if (!ui::open_or_beep(d, ui::make_rect(kInfoLeft, kInfoTop, kInfoRight, kInfoBottom))) return;
     const ui::Rect& r = d.rect;
     const std::optional<Inspected> seen = inspect(*driver, full);
     ui::StaticText title;
@@ -168,11 +165,9 @@ void file_type_command(int) {
     }
     std::vector<ui::CheckBox> boxes(n);
     ui::Dialog d;
-    if (!d.open(ui::make_rect(kTypeLeft, kTypeTop, kTypeRight,
-                              kTypeBottom + kTypeRow * static_cast<int>(n)))) {
-        ui::error_beep();
+    if (!ui::open_or_beep(d, ui::make_rect(kTypeLeft, kTypeTop, kTypeRight,
+                                           kTypeBottom + kTypeRow * static_cast<int>(n))))
         return;
-    }
     const ui::Rect& r = d.rect;
     ui::StaticText title;
     ui::create(d, title, r.left + 16, r.top + 16, ui::message(kMsgSetFileType));

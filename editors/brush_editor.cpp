@@ -125,10 +125,7 @@ void set_brush_command(int) {
     std::copy(s.brushes.begin(), s.brushes.end(), bd.working.data());
     bd.selected = std::clamp<int>(s.current_brush, 0, app::kBrushCount - 1);
     ui::Dialog& d = bd.d;
-    if (!d.open(ui::make_rect(56, 56, 304, 202))) {
-        ui::error_beep();
-        return;
-    }
+    if (!ui::open_or_beep(d, ui::make_rect(56, 56, 304, 202))) return;
     const ui::Rect r = d.rect;
     ui::StaticText title;
     ui::create(d, title, r.left + 8, r.top + 10, ui::message(kMsgSetBrushShape));

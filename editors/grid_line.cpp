@@ -44,10 +44,7 @@ void grid_setup_command(int) {
     app::AppState& s = app::state();
     if (!s.picture_open) return;
     ui::Dialog d;
-    if (!d.open(ui::make_rect(56, 56, 280, 146))) {
-        ui::error_beep();
-        return;
-    }
+    if (!ui::open_or_beep(d, ui::make_rect(56, 56, 280, 146))) return;
     const ui::Rect& r = d.rect;
     ui::StaticText title, horizontal, vertical;
     ui::create(d, title, r.left + 8, r.top + 10, ui::message(kMsgSetGridSize));

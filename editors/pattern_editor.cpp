@@ -47,10 +47,7 @@ PasteResult paste_pattern(const canvas::ImageBlock* image, Pattern& pattern) {
 bool edit_fill(Pattern& pattern, int x, int y) {
     if (!app::state().picture_open) return false;
     ui::Dialog d;
-    if (!d.open(ui::make_rect(x, y, x + 356, y + 140))) {
-        ui::error_beep();
-        return false;
-    }
+    if (!ui::open_or_beep(d, ui::make_rect(x, y, x + 356, y + 140))) return false;
     const ui::Rect r = d.rect;
     ui::StaticText title;
     ui::create(d, title, r.left + 8, r.top + 10, ui::message(kMsgEditFill));
@@ -127,10 +124,7 @@ void edit_patterns_command(int) {
     int selected = std::clamp<int>(s.current_pattern, 0, app::kPatternCount - 1);
 
     ui::Dialog d;
-    if (!d.open(ui::make_rect(64, 64, 455, 226))) {
-        ui::error_beep();
-        return;
-    }
+    if (!ui::open_or_beep(d, ui::make_rect(64, 64, 455, 226))) return;
     const ui::Rect r = d.rect;
     ui::StaticText title;
     ui::create(d, title, r.left + 8, r.top + 10, ui::message(kMsgEditPatterns));

@@ -137,10 +137,9 @@ std::string_view build_date() { return __DATE__; }
 void diagnostics() {
     const platform::SegmentRegisters registers = platform::segment_registers();
     ui::Dialog d;
-    if (!d.open(ui::make_rect(kDiagnosticsLeft, kDiagnosticsTop, kDiagnosticsRight, kDiagnosticsBottom))) {
-        ui::error_beep();
+    if (!ui::open_or_beep(d, ui::make_rect(kDiagnosticsLeft, kDiagnosticsTop, kDiagnosticsRight,
+                                           kDiagnosticsBottom)))
         return;
-    }
     const ui::Rect& r = d.rect;
     ui::StaticText title;
     ui::create(d, title, r.left + 16, r.top + kDiagnosticsTitleY, "Diagnostics");
@@ -185,10 +184,9 @@ void about_command(int) {
         about_slots(c.word(app::Word::VersionMajor), c.word(app::Word::VersionMinor),
                     c.word(app::Word::RevisionLetter));
     ui::Dialog d;
-    if (!d.open(ui::make_rect(kAboutLeft, kAboutTop, kAboutLeft + kAboutWidth, kAboutTop + picture->height()))) {
-        ui::error_beep();
+    if (!ui::open_or_beep(d, ui::make_rect(kAboutLeft, kAboutTop, kAboutLeft + kAboutWidth,
+                                           kAboutTop + picture->height())))
         return;
-    }
     const ui::Rect& r = d.rect;
     ui::IconButton shown;
     ui::create(d, shown, r.left, r.top, *picture, 0, nullptr, ui::kDisabled);

@@ -119,10 +119,7 @@ void print_command(int) {
     bool printed = false;
     {
         ui::Dialog d;
-        if (!d.open(ui::make_rect(48, 52, 300, 324))) {
-            ui::error_beep();
-            return;
-        }
+        if (!ui::open_or_beep(d, ui::make_rect(48, 52, 300, 324))) return;
         const ui::Rect& r = d.rect;
         ui::StaticText title, copies_label;
         ui::create(d, title, r.left + 8, r.top + 10, ui::message(kMsgPrint));

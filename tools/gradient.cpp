@@ -43,10 +43,7 @@ Levels correct_levels(Levels v) {
 void gradient_command(int) {
     if (!app::state().picture_open) return;
     ui::Dialog d;
-    if (!d.open(ui::make_rect(48, 48, 260, 238))) {
-        ui::error_beep();
-        return;
-    }
+    if (!ui::open_or_beep(d, ui::make_rect(48, 48, 260, 238))) return;
     const ui::Rect& r = d.rect;
     ui::StaticText title, separator, min_label, max_label;
     ui::create(d, title, r.left + 8, r.top + 10, ui::message(kMsgSetGradient));

@@ -146,10 +146,9 @@ void magnify_tool(ui::Point press, uint8_t) {
     bool ok = false;
     {
         ui::Dialog d;
-        if (!d.open(ui::make_rect(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom))) {
-            ui::error_beep();
+        if (!ui::open_or_beep(d,
+                              ui::make_rect(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom)))
             return;
-        }
         const int g_right = kGridLeft + kMagnifyZoom * e.area.w,
                   g_bottom = kGridTop + kMagnifyZoom * e.area.h;
         ui::StaticText title;

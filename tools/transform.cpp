@@ -140,10 +140,7 @@ bool factor_in_range(double v) { return v >= 0.1 && v <= 10.0; }
 
 int scale_factor_dialog(double& horizontal, double& vertical) {
     ui::Dialog d;
-    if (!d.open(ui::make_rect(56, 48, 288, 160))) {
-        ui::error_beep();
-        return 0;
-    }
+    if (!ui::open_or_beep(d, ui::make_rect(56, 48, 288, 160))) return 0;
     const ui::Rect& r = d.rect;
     ui::StaticText title, h_label, v_label;
     ui::create(d, title, r.left + 8, r.top + 10, ui::message(kMsgSetScaleFactor));

@@ -12,10 +12,7 @@ bool open_box(Dialog& d, IconButton& picture, PushButton& ok, PushButton* cancel
               std::string_view line1, std::string_view line2, StaticText& t1, StaticText& t2) {
     arrow_pointer();
     const Rect r = make_rect(kAlertLeft, kAlertTop, kAlertRight, kAlertBottom);
-    if (!d.open(r)) {
-        error_beep();
-        return false;
-    }
+    if (!open_or_beep(d, r)) return false;
     create(d, picture, r.left + 8, r.top + 10, alert_picture(), 0, nullptr, kDisabled);
     ok.rect = label_rect(message(kMsgOk), r.left + 8, r.bottom - 23);
     create(d, ok, message(kMsgOk));

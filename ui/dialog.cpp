@@ -72,6 +72,12 @@ bool Dialog::open(const Rect& r) {
     return window.open(r);
 }
 
+bool open_or_beep(Dialog& d, const Rect& r) {
+    if (d.open(r)) return true;
+    error_beep();
+    return false;
+}
+
 Dialog& main_window() { return g_main_window; }
 
 void reset_main_window() {

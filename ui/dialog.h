@@ -120,6 +120,10 @@ struct Dialog {
     void close() { window.close(); }
 };
 
+// Opens `d` over `r`; when the box cannot be opened (the heap cannot hold
+// what it covers) beeps, as every dialog does then, and answers false.
+bool open_or_beep(Dialog& d, const Rect& r);
+
 // The main window: the whole screen; the palette and the picture's scroll bars join its chain.
 Dialog& main_window();
 // No controls, the whole screen, the arrow pointer, no keyboard filter.

@@ -145,10 +145,7 @@ char select_file(std::string& path, std::string& name, int x, int y, std::string
                  FileFilter filter) {
     name.clear();
     Dialog d;
-    if (!d.open(make_rect(x, y, x + kSelectorWidth, y + kSelectorHeight))) {
-        error_beep();
-        return 0;
-    }
+    if (!open_or_beep(d, make_rect(x, y, x + kSelectorWidth, y + kSelectorHeight))) return 0;
     const Rect r = d.rect;
 
     std::string shown = path_tail(path);
