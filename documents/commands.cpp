@@ -181,10 +181,7 @@ void new_command(int) {
         ui::create(d, width, r.left + 104, r.top + 30, kSizeFieldCapacity, width_text, digits_only);
         ui::create(d, height, r.left + 104, r.top + 46, kSizeFieldCapacity, height_text, digits_only);
         ui::PushButton ok, cancel;
-        ok.rect = ui::label_rect(ui::message(ui::kMsgOk), r.left + 8, r.bottom - 23);
-        ui::create(d, ok, ui::message(ui::kMsgOk));
-        cancel.rect = ui::label_rect(ui::message(ui::kMsgCancel), ok.rect.right + 8, r.bottom - 23);
-        ui::create(d, cancel, ui::message(ui::kMsgCancel));
+        ui::create_ok_cancel(d, ok, &cancel);
         ui::run_dialog(d, [&](uint16_t flags, ui::Point p) {
             if (flags & ui::kHitEditField) {
                 if (ui::EditField* e = ui::find_edit_field(d, p)) {

@@ -42,8 +42,7 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // A dialog that only an Ok button closes; other presses beep.
 void run_until_ok(ui::Dialog& d) {
     ui::PushButton ok;
-    ok.rect = ui::label_rect(ui::message(ui::kMsgOk), d.rect.left + 8, d.rect.bottom - 23);
-    ui::create(d, ok, ui::message(ui::kMsgOk));
+    ui::create_ok_cancel(d, ok);
     ui::run_dialog(d, [&](uint16_t flags, ui::Point p) {
         if (!(flags & ui::kHitPushButton) || ui::find_push_button(d, p) != &ok)
             return ui::Step::Beep;
@@ -172,8 +171,7 @@ void file_type_command(int) {
     ui::StaticText title;
     ui::create(d, title, r.left + 16, r.top + 16, ui::message(kMsgSetFileType));
     ui::PushButton ok;
-    ok.rect = ui::label_rect(ui::message(ui::kMsgOk), r.left + 8, r.bottom - 23);
-    ui::create(d, ok, ui::message(ui::kMsgOk));
+    ui::create_ok_cancel(d, ok);
     // A picture file type that no driver has ticks the first.
     const size_t current = static_cast<size_t>(picture_type_index());
     for (size_t i = 0; i < n; ++i)

@@ -55,8 +55,7 @@ void grid_setup_command(int) {
     ui::create(d, horizontal, width.rect.right + 16, width.rect.top + 2, ui::message(kMsgHorizontal));
     ui::create(d, vertical, height.rect.right + 16, height.rect.top + 2, ui::message(kMsgVertical));
     ui::PushButton ok;
-    ok.rect = ui::label_rect(ui::message(ui::kMsgOk), r.left + 8, r.bottom - 23);
-    ui::create(d, ok, ui::message(ui::kMsgOk));
+    ui::create_ok_cancel(d, ok);
 
     ui::run_dialog(d, [&](uint16_t flags, ui::Point p) {
         if (flags & ui::kHitEditField) {

@@ -134,10 +134,7 @@ void print_command(int) {
                        i == current_kind() ? 1 : 0, mask);
         }
         ui::PushButton ok, cancel;
-        ok.rect = ui::label_rect(ui::message(ui::kMsgOk), r.left + 8, r.bottom - 23);
-        ui::create(d, ok, ui::message(ui::kMsgOk));
-        cancel.rect = ui::label_rect(ui::message(ui::kMsgCancel), ok.rect.right + 8, r.bottom - 23);
-        ui::create(d, cancel, ui::message(ui::kMsgCancel));
+        ui::create_ok_cancel(d, ok, &cancel);
         ui::run_dialog(d, [&](uint16_t flags, ui::Point p) {
             if (flags & ui::kHitCheckBox) {
                 ui::CheckBox* c = ui::find_check_box(d, p);

@@ -62,8 +62,7 @@ void gradient_command(int) {
     ui::create(d, max_field, r.left + 80, r.top + 150, 5, max_text, digits_only);
 
     ui::PushButton ok;
-    ok.rect = ui::label_rect(ui::message(ui::kMsgOk), r.left + 8, r.bottom - 23);
-    ui::create(d, ok, ui::message(ui::kMsgOk));
+    ui::create_ok_cancel(d, ok);
 
     ui::run_dialog(d, [&](uint16_t flags, ui::Point p) {
         if (flags & ui::kHitCheckBox) {

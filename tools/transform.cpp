@@ -155,10 +155,7 @@ int scale_factor_dialog(double& horizontal, double& vertical) {
     ui::create(d, v_field, r.left + 8, r.top + 50, 7, v_text, factor_chars);
 
     ui::PushButton ok, cancel;
-    ok.rect = ui::label_rect(ui::message(ui::kMsgOk), r.left + 8, r.bottom - 23);
-    ui::create(d, ok, ui::message(ui::kMsgOk));
-    cancel.rect = ui::label_rect(ui::message(ui::kMsgCancel), ok.rect.right + 8, r.bottom - 23);
-    ui::create(d, cancel, ui::message(ui::kMsgCancel));
+    ui::create_ok_cancel(d, ok, &cancel);
 
     bool accepted = false;
     ui::run_dialog(d, [&](uint16_t flags, ui::Point p) {

@@ -14,12 +14,7 @@ bool open_box(Dialog& d, IconButton& picture, PushButton& ok, PushButton* cancel
     const Rect r = make_rect(kAlertLeft, kAlertTop, kAlertRight, kAlertBottom);
     if (!open_or_beep(d, r)) return false;
     create(d, picture, r.left + 8, r.top + 10, alert_picture(), 0, nullptr, kDisabled);
-    ok.rect = label_rect(message(kMsgOk), r.left + 8, r.bottom - 23);
-    create(d, ok, message(kMsgOk));
-    if (cancel) {
-        cancel->rect = label_rect(message(kMsgCancel), ok.rect.right + 8, r.bottom - 23);
-        create(d, *cancel, message(kMsgCancel));
-    }
+    create_ok_cancel(d, ok, cancel);
     create(d, t1, r.left + 48, r.top + 20, line1);
     if (!line2.empty()) create(d, t2, r.left + 48, r.top + 30, line2);
     return true;

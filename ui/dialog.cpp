@@ -6,6 +6,7 @@
 #include "platform/machine.h"
 #include "ui/input.h"
 #include "ui/menu_bar.h"
+#include "ui/messages.h"
 #include "ui/pictures.h"
 
 namespace ui {
@@ -98,6 +99,15 @@ void create(Dialog& d, PushButton& b, std::string_view label, uint16_t mask) {
     b.mask = mask;
     d.chain.emplace_back(&b);
     draw(b);
+}
+
+void create_ok_cancel(Dialog& d, PushButton& ok, PushButton* cancel) {
+    const int y = d.rect.bottom - 23;
+    ok.rect = label_rect(message(kMsgOk), d.rect.left + 8, y);
+    create(d, ok, message(kMsgOk));
+    if (!cancel) return;
+    cancel->rect = label_rect(message(kMsgCancel), ok.rect.right + 8, y);
+    create(d, *cancel, message(kMsgCancel));
 }
 
 void draw(const PushButton& b) {

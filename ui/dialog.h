@@ -131,6 +131,9 @@ void reset_main_window();
 
 // --- Creating and drawing controls (create appends to the chain and draws) ---
 void create(Dialog& d, PushButton& b, std::string_view label, uint16_t mask = kEnabled);
+// The bottom row most dialogs end with: Ok 8 pixels in from the left edge
+// and 23 up from the bottom, Cancel (when given) 8 pixels right of it.
+void create_ok_cancel(Dialog& d, PushButton& ok, PushButton* cancel = nullptr);
 void create(Dialog& d, IconButton& b, int x, int y, const canvas::ImageBlock& image, uint8_t state,
             uint16_t (*action)(), uint16_t mask = kEnabled);
 void create(Dialog& d, StaticText& t, int x, int y, std::string_view text, uint16_t mask = kEnabled);
