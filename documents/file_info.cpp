@@ -195,6 +195,7 @@ void file_type_command(int) {
         ui::draw(*box);
         app::config().set_text(app::kPictureFileType,
                                records[static_cast<size_t>(box - boxes.data())].extension);
+        app::state().document_type.clear();  // the open picture too is saved with the chosen type
         return ui::Step::Continue;
     });
 }

@@ -162,8 +162,13 @@ bool accept_file_name(std::string_view name) {
                        [&](const DriverRecord& r) { return r.extension == ext; });
 }
 
+std::string picture_file_type() {
+    const std::string& own = app::state().document_type;
+    return own.empty() ? app::config().text(app::kPictureFileType) : own;
+}
+
 int picture_type_index() {
-    const std::string type = app::config().text(app::kPictureFileType).substr(0, 3);
+    const std::string type = picture_file_type().substr(0, 3);
     for (size_t i = 0; i < g_registry.records.size(); ++i)
         if (g_registry.records[i].extension.substr(0, 3) == type) return static_cast<int>(i);
     return 0;
