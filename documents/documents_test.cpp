@@ -193,6 +193,30 @@ TEST_F(Documents, EveryDriverOfTheBuiltResourceFileIsRefusedWhenDamaged) {
     }
 }
 
+// The File type dialog labels each box with the registry's description: for
+// every driver the build packs, that is the module's whole description.
+TEST_F(Documents, EveryDriverOfTheBuiltResourceFileIsLabelledWhole) {
+    auto built = res::open(INKM_RES_PATH);
+    ASSERT_TRUE(built);
+    std::vector<Bytes> entries;
+    std::vector<std::string> descriptions;  // from the header's 64-byte field
+    ASSERT_TRUE(built->enumerate([&](const res::EntryHeader& e, res::ResourceFile& f, uint16_t) {
+        if (e.type != res::Type("IFMT")) return true;
+        Bytes data(e.size);
+        if (!f.read_data(data)) return false;
+        descriptions.push_back(le::get_text(data, 58, 64).value_or(""));
+        entries.push_back(std::move(data));
+        return true;
+    }));
+    ASSERT_GE(entries.size(), 10u) << "the manifest packs ten drivers";
+    register_drivers(entries);
+    ASSERT_EQ(documents::drivers().size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_FALSE(descriptions[i].empty());
+        EXPECT_EQ(documents::drivers()[i].description, descriptions[i]) << "cut in the File type dialog";
+    }
+}
+
 TEST_F(Documents, SaveAsTakesATypedExtensionOfARegisteredTypeForThatPictureOnly) {
     const struct {
         const char* typed;

@@ -18,7 +18,7 @@ constexpr size_t kMaxEntries = 11;  // the table ends where the extension begins
 constexpr size_t kExtensionOffset = 46;
 constexpr size_t kDescriptionOffset = 50;
 constexpr size_t kDescriptionField = 64;
-constexpr size_t kRegistryDescription = 24;
+constexpr size_t kRegistryDescription = INKM_DRIVER_DESCRIPTION_SHOWN;
 
 // A module in memory: the resource's block (from the heap, as the program
 // counts it) and the shared object the loader made of its code.
