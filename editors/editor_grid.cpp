@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 #include "canvas/line_steps.h"
 #include "platform/machine.h"
