@@ -50,8 +50,6 @@ std::string upper(std::string_view s) {
     return out;
 }
 
-std::string picture_type() { return app::config().text(app::kPictureFileType); }
-
 // The File and Extra items a picture enables, and that its close disables.
 void picture_menu_states(bool open) {
     using namespace app;
@@ -117,6 +115,7 @@ bool set_up_picture() {
     app::AppState& s = app::state();
     s.row_buffer = platform::HeapBlock::allocate(2u * s.row_length());
     if (!s.row_buffer) return false;
+    s.document_type.clear();
     picture_menu_states(true);
     tools::selection() = tools::Selection{};
     s.current_tool = app::kNoTool;
@@ -150,6 +149,7 @@ void take_down_picture() {
     res::release_image_memory();
     s.row_buffer.reset();
     s.picture_open = false;
+    s.document_type.clear();
     picture_menu_states(false);
     tools::take_down_text();
     tools::clear_tool_marks();
@@ -286,7 +286,7 @@ int save() {
         ui::alert(ui::message(kMsgUntitled));
         return 0;
     }
-    const std::string file = s.document_name + "." + picture_type();
+    const std::string file = s.document_name + "." + picture_file_type();
     const std::string full = s.picture_directory + file;
     ImageInfo info = picture_info(s.picture_width, s.picture_height);
     if (platform::file_exists(full) && !ui::confirm(ui::message(kMsgOverwrite), file)) return 0;
@@ -301,14 +301,15 @@ int save() {
 int save_as() {
     app::AppState& s = app::state();
     if (!s.picture_open) return 0;
-    std::string path = s.picture_directory + "*." + picture_type();
+    std::string path = s.picture_directory + "*." + picture_file_type();
     std::string name;
     if (!ui::select_file(path, name, kSelectorX, kSelectorY, app::config().text(app::kDriveMap), accept_file_name))
         return 0;
     const Chosen c = chosen(path, name);
-    // A typed extension of a registered type chooses that type, as opening
-    // such a file does; any other gives way to the picture file type.
-    const std::string type = accept_file_name(upper(name)) ? upper(c.extension.substr(1)) : picture_type();
+    // A typed extension of a registered type is the type of this picture
+    // from now on; any other gives way to the picture's type. The picture
+    // file type stays: it is what New and the next pictures start with.
+    const std::string type = accept_file_name(upper(name)) ? upper(c.extension.substr(1)) : picture_file_type();
     // The name must make a DOS file name with that type: "." and ".." name
     // folders, and would make hidden files such as "..PCX".
     if (!platform::is_dos_name(c.name + "." + type)) {
@@ -317,7 +318,7 @@ int save_as() {
     }
     s.picture_directory = c.directory;
     s.document_name = c.name;
-    app::config().set_text(app::kPictureFileType, type);
+    s.document_type = type;
     return save();
 }
 

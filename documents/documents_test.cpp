@@ -193,11 +193,35 @@ TEST_F(Documents, EveryDriverOfTheBuiltResourceFileIsRefusedWhenDamaged) {
     }
 }
 
-TEST_F(Documents, SaveAsTakesATypedExtensionOfARegisteredTypeAndElseThePictureFileType) {
+// The File type dialog labels each box with the registry's description: for
+// every driver the build packs, that is the module's whole description.
+TEST_F(Documents, EveryDriverOfTheBuiltResourceFileIsLabelledWhole) {
+    auto built = res::open(INKM_RES_PATH);
+    ASSERT_TRUE(built);
+    std::vector<Bytes> entries;
+    std::vector<std::string> descriptions;  // from the header's 64-byte field
+    ASSERT_TRUE(built->enumerate([&](const res::EntryHeader& e, res::ResourceFile& f, uint16_t) {
+        if (e.type != res::Type("IFMT")) return true;
+        Bytes data(e.size);
+        if (!f.read_data(data)) return false;
+        descriptions.push_back(le::get_text(data, 58, 64).value_or(""));
+        entries.push_back(std::move(data));
+        return true;
+    }));
+    ASSERT_GE(entries.size(), 10u) << "the manifest packs ten drivers";
+    register_drivers(entries);
+    ASSERT_EQ(documents::drivers().size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_FALSE(descriptions[i].empty());
+        EXPECT_EQ(documents::drivers()[i].description, descriptions[i]) << "cut in the File type dialog";
+    }
+}
+
+TEST_F(Documents, SaveAsTakesATypedExtensionOfARegisteredTypeForThatPictureOnly) {
     const struct {
         const char* typed;
         const char* file;  // what is written
-        const char* type;  // the picture file type afterwards
+        const char* type;  // the picture's type afterwards
     } cases[] = {
         {"drawing.oth", "DRAWING.OTH", "OTH"},
         {"other.xyz", "OTHER.TST", "TST"},  // no driver has XYZ
@@ -215,16 +239,19 @@ TEST_F(Documents, SaveAsTakesATypedExtensionOfARegisteredTypeAndElseThePictureFi
         const Bytes saved = file_bytes(dir_ / c.file);
         ASSERT_EQ(saved.size(), 10u + 8 * 32) << "a file of the test format, 64 x 32";
         EXPECT_EQ(le::get16(saved, 4), 64);
-        EXPECT_EQ(app::config().text(app::kPictureFileType), c.type);
+        EXPECT_EQ(documents::picture_file_type(), c.type);
+        EXPECT_EQ(app::config().text(app::kPictureFileType), "TST") << "what the next pictures start with";
         EXPECT_FALSE(app::state().modified);
-        res::release_image_memory();
+        // Save writes the same file again (Enter: Ok to overwrite).
+        fs::remove(dir_ / c.file);
+        EXPECT_EQ(documents::save(), 1);
+        EXPECT_TRUE(fs::exists(dir_ / c.file));
+        documents::take_down_picture();
+        EXPECT_EQ(documents::picture_file_type(), "TST");
         documents::reset_registry();
     }
 }
 
-// The loader may keep a freed module mapped under its in-memory file's
-// name; the next module loaded must still be itself, not the old one
-// answering to a reused name.
 TEST_F(Documents, ADriverLoadedAfterAnotherWasFreedIsItself) {
     auto built = res::open(INKM_RES_PATH);
     ASSERT_TRUE(built);

@@ -34,6 +34,9 @@ enum Msg : int {
 constexpr int kSelectorX = 48, kSelectorY = 48;
 constexpr int kInfoLeft = 48, kInfoTop = 48, kInfoRight = 325, kInfoBottom = 180;
 constexpr int kTypeLeft = 48, kTypeTop = 56, kTypeRight = 300, kTypeBottom = 120, kTypeRow = 20;
+constexpr int kTypeBoxX = 8;  // the check boxes' x in the dialog
+// Every description the registry keeps ends inside the dialog's frame.
+static_assert(ui::check_box_label_left(kTypeLeft + kTypeBoxX) + 8 * INKM_DRIVER_DESCRIPTION_SHOWN < kTypeRight);
 constexpr int kTrueColour = 24;
 
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -175,7 +178,7 @@ void file_type_command(int) {
     // A picture file type that no driver has ticks the first.
     const size_t current = static_cast<size_t>(picture_type_index());
     for (size_t i = 0; i < n; ++i)
-        ui::create(d, boxes[i], r.left + 8, r.top + 36 + kTypeRow * static_cast<int>(i),
+        ui::create(d, boxes[i], r.left + kTypeBoxX, r.top + 36 + kTypeRow * static_cast<int>(i),
                    records[i].description, i == current ? 1 : 0);
     ui::run_dialog(d, [&](uint16_t flags, ui::Point p) {
         if (flags & ui::kHitPushButton) {
@@ -195,6 +198,7 @@ void file_type_command(int) {
         ui::draw(*box);
         app::config().set_text(app::kPictureFileType,
                                records[static_cast<size_t>(box - boxes.data())].extension);
+        app::state().document_type.clear();  // the open picture too is saved with the chosen type
         return ui::Step::Continue;
     });
 }

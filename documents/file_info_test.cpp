@@ -136,11 +136,17 @@ TEST_F(FileInfo, FileTypeTicksThePictureFileTypeAndSetsThePressedOne) {
     const auto ticked = [&](int i) { return !tm.display().pixel(60, 96 + 20 * i); };
     const struct {
         const char* type;
+        const char* own;  // the open picture's own type, from a name Save as was given
         int first_ticked;
-    } cases[] = {{"OTH", 1}, {"XYZ", 0}};  // a type no driver has: the first
+    } cases[] = {
+        {"OTH", "", 1},
+        {"XYZ", "", 0},  // a type no driver has: the first
+        {"TST", "OTH", 1},  // the type the open picture is saved with
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(std::string(c.type) + " " + c.own);
         app::config().set_text(app::kPictureFileType, c.type);
+        app::state().document_type = c.own;
         int probes = 0;
         tm.host().on_exhausted = [&] {
             ++probes;
@@ -158,6 +164,7 @@ TEST_F(FileInfo, FileTypeTicksThePictureFileTypeAndSetsThePressedOne) {
         documents::file_type_command(0);
         EXPECT_EQ(probes, 2);
         EXPECT_EQ(app::config().text(app::kPictureFileType), "THR");
+        EXPECT_EQ(documents::picture_file_type(), "THR") << "the open picture is saved with it too";
     }
 }
 

@@ -18,7 +18,7 @@ constexpr size_t kMaxEntries = 11;  // the table ends where the extension begins
 constexpr size_t kExtensionOffset = 46;
 constexpr size_t kDescriptionOffset = 50;
 constexpr size_t kDescriptionField = 64;
-constexpr size_t kRegistryDescription = 24;
+constexpr size_t kRegistryDescription = INKM_DRIVER_DESCRIPTION_SHOWN;
 
 // A module in memory: the resource's block (from the heap, as the program
 // counts it) and the shared object the loader made of its code.
@@ -162,8 +162,13 @@ bool accept_file_name(std::string_view name) {
                        [&](const DriverRecord& r) { return r.extension == ext; });
 }
 
+std::string picture_file_type() {
+    const std::string& own = app::state().document_type;
+    return own.empty() ? app::config().text(app::kPictureFileType) : own;
+}
+
 int picture_type_index() {
-    const std::string type = app::config().text(app::kPictureFileType).substr(0, 3);
+    const std::string type = picture_file_type().substr(0, 3);
     for (size_t i = 0; i < g_registry.records.size(); ++i)
         if (g_registry.records[i].extension.substr(0, 3) == type) return static_cast<int>(i);
     return 0;

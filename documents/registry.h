@@ -80,7 +80,11 @@ private:
 };
 // The file selector's filter: the text after the first dot is a registered extension.
 bool accept_file_name(std::string_view name);
-// The record whose extension is the configuration block's picture file type, else 0.
+// The type the open picture is saved with: the one Save as took from a typed
+// name, else the configuration block's picture file type (what File type
+// chose, or the configured default), which every new picture starts with.
+std::string picture_file_type();
+// The record whose extension is that type, else 0.
 int picture_type_index();
 
 }  // namespace documents

@@ -133,6 +133,27 @@ TEST_F(BrushEditor, LeftDragPaintsEveryCellEnteredAndRightDragErases) {
     EXPECT_EQ(app::state().current_brush, 4);
 }
 
+// A move that leaves the grid or comes back into it between two polls
+// passes over the cells to its edge: they are painted too.
+TEST_F(BrushEditor, AQuickDragOutOfAndIntoTheGridPaintsTheCellsToItsEdge) {
+    // Brush 4 is row 0, pixels 0-7. Out of the grid to the right along row
+    // 9 in one move, and out below down column 12; then, the button held,
+    // out past the left edge along row 14, down outside, and back in along
+    // row 2 to cell 3.
+    const auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    run("drag " + cell(4, 9) + " " + at(300, 108 + 4 * 9) + " steps 1\n" +  //
+        "drag " + cell(12, 4) + " " + at(114, 300) + " steps 1\n" +           //
+        "move " + cell(3, 14) + "\ndown left\nmove " + at(20, 108 + 4 * 14) + "\nmove " + at(20, 108 + 4 * 2) +
+        "\nmove " + cell(3, 2) + "\nup left\n" + kOk);
+    const auto b = brush(app::state().brushes, 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool want = (y == 0 && x <= 7) || (y == 9 && x >= 4) || (x == 12 && y >= 4) ||
+                              (y == 14 && x <= 3) || (y == 2 && x <= 3);
+            ASSERT_EQ(has_pixel(b, x, y), want) << x << "," << y;
+        }
+}
+
 TEST_F(BrushEditor, OkMakesTheWorkingCopyLiveAndCancelDiscardsIt) {
     const struct {
         const char* what;

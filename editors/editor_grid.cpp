@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
+#include "canvas/line_steps.h"
 #include "platform/machine.h"
 #include "ui/messages.h"
 
@@ -61,33 +61,33 @@ void run_editor(ui::Dialog& d, const std::function<ui::Step(uint16_t flags, ui::
 
 void track_cells(const ui::Rect& grid, int cell, int cells, ui::Point press,
                  const std::function<void(int x, int y)>& visit) {
+    // The cell under a position, also outside the grid (rounded down); the
+    // grid's last pixel column and row belong to its last cells.
     const auto cell_of = [&](ui::Point p) {
-        return std::pair{std::min((p.x - grid.left) / cell, cells - 1), std::min((p.y - grid.top) / cell, cells - 1)};
+        const auto floor_div = [](int a, int b) { return a >= 0 ? a / b : -((b - 1 - a) / b); };
+        int x = floor_div(p.x - grid.left, cell), y = floor_div(p.y - grid.top, cell);
+        if (ui::point_in(grid, p)) x = std::min(x, cells - 1), y = std::min(y, cells - 1);
+        return std::pair{x, y};
     };
+    const auto visit_inside = [&](int x, int y) {
+        if (x >= 0 && x < cells && y >= 0 && y < cells) visit(x, y);
+    };
+    // Between two polls a quick move passes over cells: those on the line
+    // between the two positions inside the grid are entered too, also when
+    // the move leaves the grid or comes back into it.
     ui::Point p = press;
-    bool was_inside = false;
-    std::pair<int, int> last{};
+    auto last = cell_of(p);
+    visit_inside(last.first, last.second);
     for (;;) {
-        if (ui::point_in(grid, p)) {
-            const auto now = cell_of(p);
-            // A quick move skips cells between two polls: they are entered too.
-            const int steps = was_inside ? std::max(std::abs(now.first - last.first), std::abs(now.second - last.second)) : 0;
-            for (int i = steps > 0 ? 1 : 0; i <= steps; ++i) {
-                const int x = steps ? last.first + (now.first - last.first) * i / steps : now.first;
-                const int y = steps ? last.second + (now.second - last.second) * i / steps : now.second;
-                visit(x, y);
-            }
-            last = now;
-            was_inside = true;
-        } else {
-            was_inside = false;
-        }
         ui::Point next;
         uint8_t held;
         do held = ui::poll_mouse(next);
         while (held && next == p);
         if (!held) return;
         p = next;
+        const auto now = cell_of(p);
+        canvas::line_steps(last.first, last.second, now.first, now.second, visit_inside);
+        last = now;
     }
 }
 

@@ -29,8 +29,9 @@ void push_button_row(ui::Dialog& d, int x, int y, std::initializer_list<std::pai
 void run_editor(ui::Dialog& d, const std::function<ui::Step(uint16_t flags, ui::Point p, uint8_t buttons)>& on_press);
 
 // From a press inside `grid` until every button is up: `visit(x, y)` for
-// each cell of side `cell` (of `cells` a row) the pointer enters while it
-// stays strictly inside, and for the cells a quick move passes over.
+// each cell of side `cell` (of `cells` a row) the pointer enters inside the
+// grid, also the cells a quick move passes over between two polls (on the
+// straight line between them, into or out of the grid too).
 void track_cells(const ui::Rect& grid, int cell, int cells, ui::Point press,
                  const std::function<void(int x, int y)>& visit);
 

@@ -206,6 +206,14 @@ void set_up_fonts() {
     mark_family(g.current_family, ui::kItemEnabled);
     g.current_family = 0;
     g.current_font = 0;
+    // Font 0 is the font a new picture types in, at its own size; only when
+    // the Text menu does not list that size does the first size it offers
+    // for the family take over.
+    if (const int own = size_index(g.catalogue.front().point_size); own >= 0) {
+        g.current_size = own;
+        select_family(0);
+        return;
+    }
     select_family(0);
     for (int i = 0; i < kSizeCount; ++i) {
         const size_t at = static_cast<size_t>(kFirstSizeItem + i);

@@ -4,7 +4,7 @@
 //
 // Start-up counts the FONT resources during the walk (font_consumer), then
 // builds the catalogue and the Fonts menu (build_catalogue). A picture's
-// set-up selects family 0 and its first size; the Text tool loads the
+// set-up selects font 0, the first FONT resource; the Text tool loads the
 // current font when it is picked and when an insertion point is placed.
 #pragma once
 
@@ -87,8 +87,9 @@ void set_current_size(int index);
 int current_font();    // catalogue index
 int loaded_index();    // catalogue index, or -1
 
-// Picture set-up: family 0 marked and selected, then the first size item
-// the Text menu enables is chosen.
+// Picture set-up: family 0 marked and selected with font 0 (the first FONT
+// resource) at its own size; when the Text menu does not list that size, at
+// the first size item it enables.
 void set_up_fonts();
 // Picture take-down: the loaded font freed, font 0 current, the family's mark gone.
 void take_down_fonts();

@@ -128,6 +128,32 @@ TEST_F(Fonts, ChoosingAnotherFamilyMovesTheMark) {
     EXPECT_EQ(fonts::loaded_index(), 1);
 }
 
+// A new picture types in font 0, the first FONT resource, at its own size;
+// a size the Text menu does not list gives way to the first it offers.
+TEST_F(Fonts, PictureSetUpTypesInFontZeroAtItsOwnSize) {
+    const struct {
+        const char* what;
+        std::vector<FontSpec> fonts;
+        int marked;  // the size marked and typed in
+        int font;    // the current catalogue record
+    } cases[] = {
+        {"12 points first, smaller sizes after it", {spec(0, 12), spec(0, 6), spec(0, 7), spec(1, 12)}, 12, 0},
+        {"the first of its family's sizes", {spec(0, 6), spec(0, 12)}, 6, 0},
+        {"13 is not listed: the smallest listed", {spec(0, 13), spec(0, 24), spec(0, 9)}, 9, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(file.install_specs(c.fonts));
+        fonts::set_current_size(size_position(36));  // what an earlier picture left
+        fonts::set_up_fonts();
+        EXPECT_EQ(marked_size(), c.marked);
+        EXPECT_EQ(fonts::current_font(), c.font);
+        ASSERT_NE(fonts::loaded_font(), nullptr);
+        EXPECT_EQ(fonts::loaded_font()->header.point_size, c.marked);
+        EXPECT_EQ(ui::item_state(fonts::fonts_menu().items[0]), ui::kItemMarked);
+    }
+}
+
 TEST_F(Fonts, NoFontsNoMenuNoLoad) {
     ASSERT_TRUE(file.install({}));
     EXPECT_FALSE(fonts::have_fonts());

@@ -23,8 +23,12 @@ Result<Bytes> pack_driver(std::string_view extension, std::string_view descripti
                           std::span<const uint8_t> code, std::string_view name) {
     const std::string where(name);
     if (extension.size() != 3) return Result<Bytes>::fail(where + ": the extension must be three characters");
-    if (description.size() >= kDescriptionField)
-        return Result<Bytes>::fail(where + ": the description is longer than 63 characters");
+    static_assert(INKM_DRIVER_DESCRIPTION_SHOWN < kDescriptionField);
+    // The program shows no more of it: a longer one is cut in the File type dialog.
+    if (description.size() > INKM_DRIVER_DESCRIPTION_SHOWN)
+        return Result<Bytes>::fail(where + ": the description \"" + std::string(description) + "\" has " +
+                                   std::to_string(description.size()) + " characters, at most " +
+                                   std::to_string(INKM_DRIVER_DESCRIPTION_SHOWN) + " are shown");
     if (entry_count < 3 || entry_count > kMaxEntries)
         return Result<Bytes>::fail(where + ": a driver has 3 to 11 entries, not " + std::to_string(entry_count));
     Bytes out(kCodeOffset + code.size() + kDigestSize, 0);

@@ -210,12 +210,20 @@ TEST(FontResources, EveryEntryHoldsItsStripAndEveryFamilyItsSizes) {
     std::vector<int> want_order;
     for (const Family& fam : kFamilies) {
         want_order.push_back(fam.number);
+        std::sort(sizes[fam.number].begin(), sizes[fam.number].end());
         EXPECT_EQ(sizes[fam.number], kSizes) << fam.name;
         const Font* f = find_font(fam.number, 12);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->name, fam.name);
     }
     EXPECT_EQ(order, want_order);
+    // The first entry, font 0, is what a new picture types in: a readable
+    // 12-point Sans.
+    const Font& first = fonts().front();
+    EXPECT_EQ(first.number, 0);
+    EXPECT_EQ(first.family, 0);
+    EXPECT_EQ(first.name, "Sans");
+    EXPECT_EQ(first.size, 12);
 }
 
 TEST(FontResources, HelloIsAsWideAsTheFaceSetsIt) {

@@ -24,6 +24,9 @@ struct AppState {
     bool picture_open = false;
     bool modified = false;
     std::string document_name;  // base name of the picture's file; empty: untitled
+    // The extension the open picture is saved with when Save as took it from
+    // a typed name; empty: the configuration's picture file type.
+    std::string document_type;
     int16_t current_tool = kNoTool;
     int16_t previous_tool = 0;
     uint16_t picture_width = 640, picture_height = 480;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "canvas/line_steps.h"
 #include "imageops/transforms.h"
 #include "platform/bytes.h"
 #include "platform/heap.h"
@@ -113,40 +114,6 @@ canvas::Rect paint_area(const canvas::ImageBlock& brush) {
     return r;
 }
 
-// Calls stamp at each point of the line from a (not included) to b: one step
-// a pixel along the major axis, the minor axis following the running error.
-template <typename Stamp>
-void stamp_line(ui::Point a, ui::Point b, Stamp stamp) {
-    const int dx = b.x - a.x, dy = b.y - a.y;
-    const bool x_major = std::abs(dx) >= std::abs(dy);
-    const int major = x_major ? std::abs(dx) : std::abs(dy);
-    const int minor = x_major ? std::abs(dy) : std::abs(dx);
-    const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    int x = a.x, y = a.y;
-    int error = major / 2;
-    for (int i = 1; i <= major; ++i) {
-        if (x_major)
-            x += sx;
-        else
-            y += sy;
-        error += minor;
-        if (error > major) {
-            error -= major;
-            if (x_major)
-                y += sy;
-            else
-                x += sx;
-        }
-        // A one-pixel diagonal step never lets the error pass the major
-        // delta; the stroke must still reach the pointer.
-        if (i == major) {
-            x = b.x;
-            y = b.y;
-        }
-        stamp(pt(x, y));
-    }
-}
-
 // The picture pixels under a block at screen point a, read from image memory
 // with the bit alignment of a capture; rows image memory cannot give are
 // marked in `missing`.
@@ -225,7 +192,7 @@ void brush_tool(ui::Point press, uint8_t buttons) {
             ui::Point b;
             const bool held = poll_stroke(anchor, buttons, area, b);
             if (b != a) {
-                stamp_line(a, b, stamp);
+                canvas::line_steps(a.x, a.y, b.x, b.y, [&](int x, int y) { stamp(pt(x, y)); });
                 a = b;
             }
             if (!held) break;

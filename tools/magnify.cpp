@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "canvas/image_block.h"
+#include "canvas/line_steps.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "state/state.h"
@@ -92,19 +93,24 @@ void paint_cell(Edit& e, int j, int i, bool white, const ui::IconButton& grid,
 }
 
 // While the button that went down on the grid is held: each cell the
-// pointer enters takes the colour once.
+// pointer enters takes the colour once, also the cells a quick move passes
+// over between two polls (on the line between them). A position off the
+// grid stands for the nearest cell of the area.
 void paint_on_grid(Edit& e, uint8_t buttons, ui::Point p, const ui::IconButton& grid,
                    const ui::IconButton& actual) {
     const bool white = (buttons & ui::kLeftButton) == 0;  // the right button paints white
-    int last_j = -1, last_i = -1;
-    do {
-        const int j = std::clamp((p.x - grid.x) / kMagnifyZoom, 0, e.area.w - 1);
-        const int i = std::clamp((p.y - grid.y) / kMagnifyZoom, 0, e.area.h - 1);
-        if (j == last_j && i == last_i) continue;
-        paint_cell(e, j, i, white, grid, actual);
-        last_j = j;
-        last_i = i;
-    } while (ui::poll_mouse(p) != 0);
+    const auto cell_of = [&](ui::Point q) {
+        return std::pair{std::clamp((q.x - grid.x) / kMagnifyZoom, 0, e.area.w - 1),
+                         std::clamp((q.y - grid.y) / kMagnifyZoom, 0, e.area.h - 1)};
+    };
+    const auto paint = [&](int j, int i) { paint_cell(e, j, i, white, grid, actual); };
+    auto last = cell_of(p);
+    paint(last.first, last.second);
+    while (ui::poll_mouse(p) != 0) {
+        const auto now = cell_of(p);
+        canvas::line_steps(last.first, last.second, now.first, now.second, paint);
+        last = now;
+    }
 }
 
 }  // namespace

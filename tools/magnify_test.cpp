@@ -112,6 +112,43 @@ TEST_F(MagnifyTest, DraggingPaintsEveryCellThePointerEntersAndTheActualSizeViewF
     EXPECT_EQ(black_pixels(), want);
 }
 
+// A quick drag, the pointer seen only far apart: the cells on the line
+// between two positions are entered too; off the grid a position stands for
+// the nearest cell of the area.
+TEST_F(MagnifyTest, AQuickDragPaintsEveryCellBetweenThePositionsItWasSeenAt) {
+    open(640, 480);
+    const ui::Point press = at(8, 10);  // the area at byte 1, row 10 of the window
+    const struct {
+        const char* what;
+        std::string drag;
+        std::vector<std::pair<int, int>> cells;  // of the area
+    } cases[] = {
+        {"along a row in one move", "drag " + cell_point(2, 5) + " " + cell_point(30, 5) + " steps 1\n",
+         [] {
+             std::vector<std::pair<int, int>> v;
+             for (int j = 2; j <= 30; ++j) v.push_back({j, 5});
+             return v;
+         }()},
+        // 4 across, 2 down: the line's own steps.
+        {"a diagonal in one move", "drag " + cell_point(10, 10) + " " + cell_point(14, 12) + " steps 1\n",
+         {{10, 10}, {11, 10}, {12, 11}, {13, 11}, {14, 12}}},
+        // Past the grid's left edge at row 20: the move ends at cell (0, 20).
+        {"out of the grid in one move", "drag " + cell_point(3, 20) + " 10 " + std::to_string(kGridY + 4 * 20 + 2) +
+                                            " steps 1\n",
+         {{3, 20}, {2, 20}, {1, 20}, {0, 20}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(view::open_white_picture(640, 480));
+        view::layout(0);
+        run(press, c.drag + "key Enter\n");
+        std::set<std::pair<int, int>> want;
+        for (const auto& [j, i] : c.cells) want.insert({8 + j, 10 + i});
+        EXPECT_EQ(black_pixels(), want);
+        res::release_image_memory();
+    }
+}
+
 TEST_F(MagnifyTest, TheGridAndTheActualSizeViewShowTheEditsWhileTheDialogIsUp) {
     open(640, 480);
     // Ok 40-72, Cancel 80-144: the actual-size view starts at 152, 26 below the grid (222).

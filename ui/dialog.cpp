@@ -226,7 +226,7 @@ void create(Dialog& d, CheckBox& c, int x, int y, std::string_view label, uint8_
 
 void draw(const CheckBox& c) {
     framed_box(c.box);
-    draw_text(c.box.right + 16, c.box.top + 2, c.label, c.mask);
+    draw_text(check_box_label_left(c.x), c.box.top + 2, c.label, c.mask);
     if (c.state) {
         draw_line(c.box.left, c.box.top, c.box.right, c.box.bottom, 0);
         draw_line(c.box.left, c.box.bottom, c.box.right, c.box.top, 0);

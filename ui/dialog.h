@@ -144,6 +144,9 @@ void create(Dialog& d, ListBox& l, int x, int y, int width, int rows, int count,
 // orientation: a vertical or a horizontal bar of length L from (x, y).
 void create(Dialog& d, ScrollBar& s, bool vertical, int x, int y, int length, int minimum, int maximum,
             int value, uint16_t mask = kEnabled);
+// A check box's label begins 16 pixels right of the 11-pixel box made for
+// x, at the text cell that holds that column: the left of its first character.
+constexpr int check_box_label_left(int x) { return (x + 10 + 16) & ~7; }
 void create(Dialog& d, CheckBox& c, int x, int y, std::string_view label, uint8_t state,
             uint16_t mask = kEnabled);
 void create(Dialog& d, EditField& e, int x, int y, int capacity, std::string& text,

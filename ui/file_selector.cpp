@@ -160,6 +160,14 @@ char select_file(std::string& path, std::string& name, int x, int y, std::string
            kDisabled);
     EditField field;
     create(d, field, r.left + kNameX, r.top + kNameY, kNameFieldCapacity, name, file_name_char);
+    // The name field is the selector's only field: it has the keys from the
+    // start, and gets them back after every press elsewhere (the hit test
+    // takes them from it), so a name can always be typed at once.
+    const auto give_keys_to_field = [&] {
+        field.active = true;
+        draw(field);
+    };
+    give_keys_to_field();
     // "Ok" first and "Cancel" second: Enter and Esc press them.
     PushButton ok, cancel;
     ok.rect =
@@ -169,7 +177,7 @@ char select_file(std::string& path, std::string& name, int x, int y, std::string
                             r.top + kButtonBottom);
     create(d, cancel, kCancelText);
 
-    const auto on_press = [&](uint16_t flags, Point p) {
+    const auto press = [&](uint16_t flags, Point p) {
         if (flags & kHitPushButton) {
             PushButton* b = find_push_button(d, p);
             press_button(b);
@@ -192,16 +200,17 @@ char select_file(std::string& path, std::string& name, int x, int y, std::string
                 wait_for_release();
                 return Step::Continue;
             }
-            field.cursor = 0;
-            draw(field);
+            // Typing goes on after the chosen name.
+            field.cursor = static_cast<int>(name.size());
             return name == before ? Step::Close : Step::Continue;
         }
-        if (flags & kHitEditField) {
-            activate_edit_field(field);
-            draw(field);
-            return Step::Continue;
-        }
-        return Step::Beep;
+        // In the name field the hit test has put the cursor at the press.
+        return flags & kHitEditField ? Step::Continue : Step::Beep;
+    };
+    const auto on_press = [&](uint16_t flags, Point p) {
+        const Step step = press(flags, p);
+        if (step != Step::Close) give_keys_to_field();
+        return step;
     };
 
     for (;;) {
@@ -232,7 +241,7 @@ char select_file(std::string& path, std::string& name, int x, int y, std::string
         }
         name.clear();
         field.cursor = 0;
-        draw(field);
+        give_keys_to_field();
         shown = path_tail(path);
         path_box.text = shown;
         draw(path_box);

@@ -190,6 +190,13 @@ TEST_F(FileSelector, EndsWithTheChosenNameOrNothing) {
              kClickOk,
          'D', "DOG.PCX"},
         {"typed with a colon", kClickName + "type a:x\nkey Enter\n", 'A', "AX"},
+        // The name field has the keys from the start and after any press.
+        {"typed at once", "type a.pcx\nkey Enter\n", 'A', "A.PCX"},
+        {"typed after a press on nothing", "click 400 200\ntype b.pcx\nkey Enter\n", 'B', "B.PCX"},
+        {"typed on after a choice",
+         pick(kRootListing, "CAT.PCX", 1) + "key Backspace\nkey Backspace\nkey Backspace\ntype gif\nkey Enter\n",
+         'C', "CAT.GIF"},
+        {"a press in the field places the cursor", "type ac\n" + kClickName + "type b\nkey Enter\n", 'A', "ABC"},
         {"typed over a choice",
          pick(kRootListing, "CAT.PCX", 1) + kClickName + "key Ctrl+X\ntype new*?.pcx\nkey Enter\n",
          'N', "NEW.PCX"},
@@ -241,6 +248,8 @@ TEST_F(FileSelector, EntersAndLeavesDirectories) {
     } cases[] = {
         {"into SUB", pick(kRootListing, "\\SUB") + pick(kSubListing, "INNER.PCX"), 'I', "INNER.PCX",
          "D:\\SUB\\*.PCX", 2},
+        {"into SUB, a name typed at once there", pick(kRootListing, "\\SUB") + "type new.pcx\nkey Enter\n", 'N',
+         "NEW.PCX", "D:\\SUB\\*.PCX", 2},
         {"into SUB and back",
          pick(kRootListing, "\\SUB") + pick(kSubListing, "\\..") + pick(kRootListing, "CAT.PCX"),
          'C', "CAT.PCX", "D:\\*.PCX", 3},

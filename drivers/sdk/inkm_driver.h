@@ -82,10 +82,15 @@ typedef void (*InkmEntry)(void);
 /* Marks the two exported symbols (modules are built with hidden visibility). */
 #define INKM_DRIVER_EXPORT __attribute__((visibility("default")))
 
+/* The program keeps and shows this many characters of a description (the
+ * header's field holds 63); mkres refuses a longer one, which would be cut. */
+#define INKM_DRIVER_DESCRIPTION_SHOWN 24
+
 /* What every driver exports. */
 typedef struct InkmDriverInfo {
     const char* extension;   /* three upper-case letters, "PCX" */
-    const char* description; /* shown in the File type dialog, at most 63 characters */
+    const char* description; /* shown in the File type dialog, at most
+                                INKM_DRIVER_DESCRIPTION_SHOWN characters */
     uint16_t entry_count;    /* entries in inkm_driver_entries, at least 3, at most 11 */
 } InkmDriverInfo;
 

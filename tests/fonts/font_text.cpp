@@ -1,15 +1,15 @@
-// Draws a text in the font a new picture starts with, straight from the
-// resource's bytes, as the whole-program test's expected pixels: the family
-// of the first FONT resource, at the smallest size of the Text menu's list
-// that family has (its first resource of that size). Usage:
+// Draws a text in one FONT resource, straight from the resource's bytes, as
+// the whole-program test's expected pixels: the first resource of the family
+// and point size asked for. Usage:
 //
-//   font_text RESOURCE-FILE TEXT > text.pbm
+//   font_text RESOURCE-FILE TEXT FAMILY POINTS > text.pbm
 //
 // writes a plain PBM exactly as wide as the text's advances and as tall as
 // the font, 1 (black) where a glyph column has ink. It reads the container
 // and the font layout on its own, so the program's drawing is checked
 // against the format, not against itself.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,10 +18,11 @@
 #include "platform/bytes.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: font_text RESOURCE-FILE TEXT\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: font_text RESOURCE-FILE TEXT FAMILY POINTS\n");
         return 2;
     }
+    const int family = std::atoi(argv[3]), points = std::atoi(argv[4]);
     std::ifstream in(argv[1], std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
     const std::string text = argv[2];
@@ -37,18 +38,15 @@ int main(int argc, char** argv) {
             fonts.emplace_back(file.begin() + long(at + 10), file.begin() + long(at + 10 + *size));
         at += 10 + *size;
     }
-    const int sizes[] = {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 28, 30, 32, 36};
     std::vector<uint8_t> font;
-    for (int points : sizes) {
-        for (const auto& f : fonts)
-            if (f[33] == fonts.front()[33] && f[34] == points) {
-                font = f;
-                break;
-            }
-        if (!font.empty()) break;
-    }
+    for (const auto& f : fonts)
+        if (f[33] == family && f[34] == points) {
+            font = f;
+            break;
+        }
     if (font.size() < 815) {
-        std::fprintf(stderr, "font_text: no FONT resource of a listed size in %s\n", argv[1]);
+        std::fprintf(stderr, "font_text: no FONT resource of family %d at %d points in %s\n", family, points,
+                     argv[1]);
         return 1;
     }
     const int height = *le::get16(font, 805), per_row = *le::get16(font, 807);

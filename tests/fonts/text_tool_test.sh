@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Text tool in the whole program: New, the Text tool, a press, a word
 # typed, the insertion ended; the window must show the word's glyph columns
-# from the FONT resource at the press, and so must the picture saved as PBM.
+# from the FONT resource of 12-point Sans (family 0), the font a new picture
+# types in, at the press, and so must the picture saved as PBM.
 #   text_tool_test.sh INKM DIST_DIR FONT_TEXT
 set -euo pipefail
 inkm=$1 dist=$2 font_text=$3
@@ -45,7 +46,7 @@ INKM_HOST=script:play.script INKM_LOG=log "$inkm" TYPE.PBM >stdout 2>stderr || s
 fail=0
 failed() { echo "FAIL: $*"; fail=1; }
 [ "$status" = 3 ] || failed "exit status $status"
-"$font_text" INKM.RES "$word" > want.pbm
+"$font_text" INKM.RES "$word" 0 12 > want.pbm
 read -r w h < <(sed -n 2p want.pbm)
 ink=$(pnmtoplainpnm want.pbm | tail -n +3 | tr -cd 1 | wc -c)
 [ "$ink" -gt 0 ] || failed "the font draws no ink for $word"

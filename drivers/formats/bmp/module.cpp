@@ -7,7 +7,7 @@ extern "C" {
 INKM_DRIVER_EXPORT extern const InkmDriverInfo inkm_driver_info;
 INKM_DRIVER_EXPORT extern const InkmEntry inkm_driver_entries[];
 
-const InkmDriverInfo inkm_driver_info = {"BMP", "Windows or OS/2 bitmap (BMP)", 3};
+const InkmDriverInfo inkm_driver_info = {"BMP", "Windows bitmap (BMP)", 3};
 
 const InkmEntry inkm_driver_entries[] = {
     reinterpret_cast<InkmEntry>(static_cast<InkmReadHeader>(&bmp::read_header)),

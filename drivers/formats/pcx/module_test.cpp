@@ -27,7 +27,7 @@ TEST(PcxModule, EntriesSaveAndLoadAPicture) {
     ASSERT_TRUE(entries);
     EXPECT_STREQ(info->extension, "PCX");
     EXPECT_GT(std::strlen(info->description), 0u);
-    EXPECT_LE(std::strlen(info->description), 63u);
+    EXPECT_LE(std::strlen(info->description), size_t{INKM_DRIVER_DESCRIPTION_SHOWN});
     EXPECT_EQ(info->entry_count, 3);
     // Nothing but the two symbols is exported.
     EXPECT_EQ(module->symbol("_ZN3pcx11read_headerEPhPKc"), nullptr);

@@ -25,7 +25,7 @@ constexpr InkmSaveRows kSaveRows = entry_save_rows;
 // The export attribute goes after the linkage specification: g++ does not
 // accept it before.
 extern "C" INKM_DRIVER_EXPORT const InkmDriverInfo inkm_driver_info = {
-    "PNG", "Portable Network Graphics (PNG)", 3};
+    "PNG", "Network Graphics (PNG)", 3};
 
 extern "C" INKM_DRIVER_EXPORT const InkmEntry inkm_driver_entries[] = {
     reinterpret_cast<InkmEntry>(kReadHeader),

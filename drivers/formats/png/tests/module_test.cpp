@@ -29,7 +29,7 @@ TEST(PngModule, EntriesSaveAndLoadAPicture) {
     const auto* entries = static_cast<const InkmEntry*>(module->symbol(INKM_DRIVER_ENTRIES_SYMBOL));
     ASSERT_TRUE(info && entries);
     EXPECT_STREQ(info->extension, "PNG");
-    EXPECT_LE(std::strlen(info->description), 63u);
+    EXPECT_LE(std::strlen(info->description), size_t{INKM_DRIVER_DESCRIPTION_SHOWN});
     EXPECT_NE(std::strstr(info->description, "PNG"), nullptr);
     ASSERT_GE(info->entry_count, 3);
     const auto read_header = reinterpret_cast<InkmReadHeader>(entries[0]);
