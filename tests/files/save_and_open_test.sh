@@ -77,6 +77,18 @@ status=$?
 [ $status = 1 ] || failed "FIFO INKM.RES: exit status $status (124: it hung), not 1"
 grep -qxF "Error opening the resource file." out || failed "FIFO INKM.RES: said $(head -c 200 out)"
 
+# --- A picture named on the command line as a host file of the current
+# folder, with a long name that has a blank, opens and saves back to that
+# file; a DOS name in lower case still names its picture.
+fresh relative
+plain_pbm white "my drawing.pbm"
+plain_pbm white PIC.PBM
+run "$inkm" "my drawing.pbm" >out 2>err
+saved "my drawing.pbm" || failed "\"my drawing.pbm\" on the command line was not opened and saved"
+run "$inkm" pic.pbm >out 2>err
+saved PIC.PBM || failed "the DOS name pic.pbm did not name PIC.PBM"
+[ "$(ls -A | wc -l)" = 5 ] || failed "relative names: left $(ls -A)"
+
 # --- A read-only picture: an unprivileged user may not replace it; root may,
 # and its mode and owner stay.
 as_nobody=
