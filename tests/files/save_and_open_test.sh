@@ -62,7 +62,7 @@ choose() { printf 'click 238 86\ntype %s\nkey Enter\nwait 10\n' "$1"; }
 } >fifos.script
 INKM_HOST=script:fifos.script timeout -k 5 20 "$inkm" >out 2>err
 status=$?
-[ $status = 3 ] || failed "FIFO sets and gallery: exit status $status (124: it hung)"
+[ $status = 3 ] || failed "FIFO sets and gallery: exit status $status (124 or 137: it hung)"
 for want in "brushes.pbm:Error reading file" "patterns.pbm:Error reading file" "gallery.pbm:Can't create gallery"; do
     snap=${want%%:*} text=${want#*:}
     got=$([ -f "$snap" ] && "$snap_text" "$snap" 96 90 ${#text})
@@ -74,7 +74,7 @@ rm INKM.RES
 mkfifo INKM.RES
 INKM_HOST=script:"$work/save.script" timeout -k 5 20 "$inkm" >out 2>err
 status=$?
-[ $status = 1 ] || failed "FIFO INKM.RES: exit status $status (124: it hung), not 1"
+[ $status = 1 ] || failed "FIFO INKM.RES: exit status $status (124 or 137: it hung), not 1"
 grep -qxF "Error opening the resource file." out || failed "FIFO INKM.RES: said $(head -c 200 out)"
 
 # --- A picture named on the command line as a host file of the current
