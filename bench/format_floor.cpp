@@ -18,6 +18,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -354,26 +355,30 @@ void encode_xbm(const char* path, const Bitmap& bm) {
     File f = open(path, "wb");
     std::fprintf(f.get(), "#define big_width %u\n#define big_height %u\nstatic unsigned char big_bits[] = {\n",
                  bm.width, bm.height);
-    static const char digits[] = "0123456789abcdef";
-    std::vector<char> out;
-    out.reserve(bm.stride * 6 + 16);
-    size_t written = 0;
-    const size_t total = bm.bits.size();
-    for (size_t y = 0; y < bm.height; ++y) {
-        out.clear();
-        const uint8_t* r = bm.row(y);
-        for (size_t i = 0; i < bm.stride; ++i) {
-            const uint8_t v = reverse(static_cast<uint8_t>(~r[i]));
-            if (written % 12 == 0) out.insert(out.end(), {' ', ' ', ' '});
-            out.insert(out.end(), {'0', 'x', digits[v >> 4], digits[v & 15]});
-            ++written;
-            if (written == total) break;
-            if (written % 12 == 0) out.insert(out.end(), {',', '\n'});
-            else out.insert(out.end(), {',', ' '});
-        }
-        std::fwrite(out.data(), 1, out.size(), f.get());
+    // Each row byte's element, "0x" and its two digits.
+    char element[256][4];
+    for (unsigned b = 0; b < 256; ++b) {
+        static const char digits[] = "0123456789abcdef";
+        const uint8_t v = reverse(static_cast<uint8_t>(~b));
+        element[b][0] = '0', element[b][1] = 'x', element[b][2] = digits[v >> 4], element[b][3] = digits[v & 15];
     }
-    std::fputs(" };\n", f.get());
+    // A row's text at once: each element at most "   0x00, ", the end 2 more.
+    const size_t stride = bm.stride;
+    std::vector<char> out(stride * 9 + 2);
+    size_t column = 0;
+    for (size_t y = 0; y < bm.height; ++y) {
+        const uint8_t* r = bm.row(y);
+        char* p = out.data();
+        for (size_t i = 0; i < stride; ++i) {
+            if (column == 0) p = std::copy_n("   ", 3, p);
+            p = std::copy_n(element[r[i]], 4, p);
+            *p++ = ',';
+            *p++ = ++column == 12 ? '\n' : ' ';
+            if (column == 12) column = 0;
+        }
+        if (y + 1 == bm.height) p = std::copy_n(" };\n", 4, p - 2);
+        std::fwrite(out.data(), 1, static_cast<size_t>(p - out.data()), f.get());
+    }
 }
 
 // ---- PNG (libpng, 1-bit grey) ----

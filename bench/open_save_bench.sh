@@ -21,6 +21,9 @@
 # ratios, which a busy machine disturbs less than seconds. Every file the
 # program saves is decoded by netpbm and compared with the drawing.
 #
+# The work folder is made in TMPDIR: on a tmpfs (TMPDIR=/dev/shm) a save's
+# disk sync costs nothing, and the save columns compare the coding alone.
+#
 # MacPaint is not measured: its page is always 576 x 720.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -248,7 +248,7 @@ void import_file() {
     // Only a regular file is read (a FIFO or a device would never end), and
     // the driver reads the very file checked.
     const auto host = platform::host_path(full);
-    const auto file = host ? platform::File::open_regular(*host) : std::nullopt;
+    const auto file = host ? platform::File::open_read(*host) : std::nullopt;
     if (!file) {
         ui::report_error(1);
         return;

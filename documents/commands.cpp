@@ -245,17 +245,21 @@ void open_command(int) {
 
 void open_named_file(std::string_view argument) {
     app::AppState& s = app::state();
-    // A host path (it has a "/") is first seen through the drive map, so
-    // /home/ann/my cat.png opens as, say, C:\HOME\ANN\MYCAT~1.PNG.
+    // A host path (it has a "/", or it names a host file of the current
+    // folder, such as "my cat.png") is first seen through the drive map, so
+    // /home/ann/my cat.png opens as, say, C:\HOME\ANN\MYCAT~1.PNG. Any
+    // other argument is a DOS path.
     std::string dos(argument);
-    if (argument.find('/') != std::string_view::npos) {
+    const bool host_path = argument.find('/') != std::string_view::npos;
+    if (host_path || platform::host_path_exists(argument)) {
         const auto mapped = platform::dos_path_of_host(argument);
-        if (!mapped) {
+        if (mapped) {
+            dos = *mapped;
+        } else if (host_path) {
             ui::report_error(1);
             open_command(0);
             return;
         }
-        dos = *mapped;
     }
     const std::string arg = upper(dos);
     platform::DosPath p = platform::split_path(arg);

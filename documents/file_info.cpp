@@ -64,7 +64,7 @@ std::optional<Inspected> inspect(const Driver& driver, std::string_view dos_path
     // Only a regular file is read (a FIFO would never answer), and the
     // driver reads the very file checked.
     const auto host = platform::host_path(dos_path);
-    const auto file = host ? platform::File::open_regular(*host) : std::nullopt;
+    const auto file = host ? platform::File::open_read(*host) : std::nullopt;
     if (!file) return std::nullopt;
     Inspected out;
     if (driver.read_header(out.info.data(), file->descriptor_path().c_str()) != 0)

@@ -118,7 +118,7 @@ uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
     if (!driver) return ui::kErrFormatResource;
     const auto host = platform::host_path(dos_path);
     // Only a regular file is read, and the driver reads the very file checked.
-    const auto file = host ? platform::File::open_regular(*host) : std::nullopt;
+    const auto file = host ? platform::File::open_read(*host) : std::nullopt;
     if (!file) return 1;
     const std::string path = file->descriptor_path();
     const DriverInUse in_use(driver);

@@ -52,7 +52,7 @@ std::optional<std::string_view> name_at(std::span<const uint8_t> strings, uint32
 }
 
 std::optional<std::vector<uint8_t>> read_regular_file(const std::string& host_path) {
-    auto f = platform::File::open_regular(host_path);
+    auto f = platform::File::open_read(host_path);
     if (!f) return std::nullopt;
     const auto size = f->size();
     if (!size) return std::nullopt;

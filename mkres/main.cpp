@@ -217,8 +217,11 @@ int extract(const std::string& path, const std::string& type_text, const std::st
         mkres::Bytes picture = mkres::font_strip_pbm(*font);
         *data = std::move(picture);
     }
-    auto out = platform::File::create(out_path);
-    if (!out || out->write(*data) != data->size()) {
+    // Written through stdio, not the program's own open: OUT may be a pipe
+    // or /dev/stdout (mkres --extract ... /dev/stdout | pnmtopng).
+    std::FILE* out = std::fopen(out_path.c_str(), "wb");
+    const bool written = out && std::fwrite(data->data(), 1, data->size(), out) == data->size();
+    if (!out || std::fclose(out) != 0 || !written) {
         std::fprintf(stderr, "mkres: cannot write %s\n", out_path.c_str());
         return 1;
     }

@@ -396,6 +396,11 @@ std::optional<std::string> dos_path_of_host(std::string_view host_path) {
     return out;
 }
 
+bool host_path_exists(std::string_view host_path) {
+    std::error_code ec;
+    return fs::exists(fs::path(std::string(host_path)), ec);
+}
+
 // --- Entries ---
 
 std::optional<std::vector<DirEntry>> find_files(std::string_view pattern, uint8_t attributes) {

@@ -67,6 +67,9 @@ std::optional<std::string> host_path(std::string_view dos_path);
 // holds it most closely, each name as the program lists it (an alias for a
 // long one). Nothing when no drive maps it.
 std::optional<std::string> dos_path_of_host(std::string_view host_path);
+// Whether a host path (absolute, or relative to the host's current
+// directory) names something that exists, after links.
+bool host_path_exists(std::string_view host_path);
 
 // --- Directory entries ---
 

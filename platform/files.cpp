@@ -46,34 +46,28 @@ std::string temp_name() {
 
 }  // namespace
 
-std::optional<File> File::create(const std::string& host_path) {
-    int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return std::nullopt;
-    return File(fd);
-}
-
-std::optional<File> File::open_read_write(const std::string& host_path) {
-    int fd = ::open(host_path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    return File(fd);
-}
-
-std::optional<File> File::open_read(const std::string& host_path) {
-    int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    return File(fd);
-}
-
-std::optional<File> File::open_regular(const std::string& host_path) {
-    int fd = ::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+// Every file the program reads or writes is opened here. The open never
+// waits (a FIFO with no writer would hold it for ever, beyond the reach of a
+// termination signal), and only a regular file is kept, through links too;
+// the check is made on the open descriptor, not on the name.
+std::optional<File> File::open_regular(const std::string& host_path, int flags) {
+    const int fd = ::open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return std::nullopt;
     File f(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return std::nullopt;
     return f;
 }
+
+std::optional<File> File::create(const std::string& host_path) {
+    return open_regular(host_path, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+std::optional<File> File::open_read_write(const std::string& host_path) { return open_regular(host_path, O_RDWR); }
+
+std::optional<File> File::open_read(const std::string& host_path) { return open_regular(host_path, O_RDONLY); }
 
 std::string File::descriptor_path() const { return "/proc/self/fd/" + std::to_string(fd_); }
 

@@ -15,16 +15,15 @@ namespace platform {
 
 enum class Seek { Start, Current, End };
 
+// Only a regular file (through links too) opens: the open never waits, so a
+// FIFO or a device named like a picture, a set or a resource file is refused
+// at once; the check is made on the open descriptor, not on the name.
 class File {
 public:
     // Creates (or truncates) a file for reading and writing.
     static std::optional<File> create(const std::string& host_path);
     static std::optional<File> open_read_write(const std::string& host_path);
     static std::optional<File> open_read(const std::string& host_path);
-    // Opens for reading only a regular file (through links too). The open
-    // never waits, so a FIFO or a device named like a picture is refused at
-    // once; the check is made on the open descriptor, not on the name.
-    static std::optional<File> open_regular(const std::string& host_path);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -47,6 +46,7 @@ public:
 private:
     friend class FileReplacement;
     explicit File(int fd) : fd_(fd) {}
+    static std::optional<File> open_regular(const std::string& host_path, int flags);
     int fd_ = -1;
 };
 

@@ -47,21 +47,27 @@ protected:
 };
 
 // A FIFO would block an ordinary open for ever, a device never ends: both,
-// and a folder, are refused at once; the file read is the one checked.
-TEST_F(Files, OnlyARegularFileOpensForReading) {
+// and a folder, are refused at once by every open; the file read is the one
+// checked.
+TEST_F(Files, OnlyARegularFileOpens) {
     const struct {
         const char* name;
         bool opens;
     } cases[] = {{"pic.pcx", true}, {"link.pcx", true}, {"pipe.pcx", false}, {"null.pcx", false}, {"folder.pcx", false}};
-    for (const auto& c : cases) {
-        const auto f = platform::File::open_regular((dir_ / c.name).string());
-        ASSERT_EQ(f.has_value(), c.opens) << c.name;
-        if (f) {
-            EXPECT_EQ(get(f->descriptor_path()), "old") << c.name;
+    for (const auto open : {&platform::File::open_read, &platform::File::open_read_write}) {
+        for (const auto& c : cases) {
+            const auto f = open((dir_ / c.name).string());
+            ASSERT_EQ(f.has_value(), c.opens) << c.name;
+            if (f) {
+                EXPECT_EQ(get(f->descriptor_path()), "old") << c.name;
+            }
         }
     }
+    for (const char* special : {"pipe.pcx", "null.pcx", "folder.pcx"})
+        EXPECT_FALSE(platform::File::create((dir_ / special).string())) << special;
+    EXPECT_TRUE(fs::is_fifo(dir_ / "pipe.pcx"));
     // The descriptor keeps the checked file even once the name leads elsewhere.
-    const auto f = platform::File::open_regular((dir_ / "pic.pcx").string());
+    const auto f = platform::File::open_read((dir_ / "pic.pcx").string());
     ASSERT_TRUE(f);
     fs::rename(dir_ / "link.pcx", dir_ / "pic.pcx");
     fs::rename(dir_ / "pipe.pcx", dir_ / "pic.pcx");

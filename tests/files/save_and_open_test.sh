@@ -2,9 +2,9 @@
 # The whole program opening and saving pictures among what a host folder may
 # hold: special files, read-only pictures, links, long names; a save synced
 # before its rename, killed in the middle, or racing another copy.
-#   save_and_open_test.sh INKM DIST_DIR
+#   save_and_open_test.sh INKM DIST_DIR SNAP_TEXT
 set -u
-inkm=$(realpath "$1") dist=$(realpath "$2")
+inkm=$(realpath "$1") dist=$(realpath "$2") snap_text=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
@@ -42,6 +42,52 @@ for kind in fifo device folder; do
     [ $status = 3 ] || failed "$kind X.PBM: exit status $status (124: it hung)"
     [ -p X.PBM ] || [ -L X.PBM ] || [ -d X.PBM ] || failed "$kind X.PBM was replaced"
 done
+
+# --- FIFOs named like a brush set, a pattern set, the gallery and INKM.RES:
+# each refused at once with its own message. The sets are loaded in their
+# editors (Extra > Set brush > Load, Extra > Edit fill > Load), the gallery
+# opened (Desk > Gallery); each message is read from the alert at (96, 90).
+fresh fifos
+mkfifo X.BRS X.PTN GALLERY.RES
+choose() { printf 'click 238 86\ntype %s\nkey Enter\nwait 10\n' "$1"; }
+{
+    printf 'key Alt+N\nwait 10\nkey Enter\nwait 100\n'
+    printf 'click 200 5\nwait 10\nclick 230 116\nwait 10\nclick 200 186\n'
+    choose X.BRS
+    printf 'snap brushes.pbm\nkey Enter\nwait 10\nclick 80 186\nwait 10\n'
+    printf 'click 200 5\nwait 10\nclick 230 26\nwait 10\nclick 320 210\n'
+    choose X.PTN
+    printf 'snap patterns.pbm\nkey Enter\nwait 10\nclick 88 210\nwait 10\n'
+    printf 'click 20 5\nwait 10\nclick 40 26\nwait 10\nsnap gallery.pbm\nkey Enter\nwait 10\n'
+} >fifos.script
+INKM_HOST=script:fifos.script timeout -k 5 20 "$inkm" >out 2>err
+status=$?
+[ $status = 3 ] || failed "FIFO sets and gallery: exit status $status (124 or 137: it hung)"
+for want in "brushes.pbm:Error reading file" "patterns.pbm:Error reading file" "gallery.pbm:Can't create gallery"; do
+    snap=${want%%:*} text=${want#*:}
+    got=$([ -f "$snap" ] && "$snap_text" "$snap" 96 90 ${#text})
+    [ "$got" = "$text" ] || failed "FIFO ${snap%.pbm}: the alert says \"$got\", not \"$text\""
+done
+[ -p X.BRS ] && [ -p X.PTN ] && [ -p GALLERY.RES ] || failed "a FIFO was replaced: $(ls -l)"
+fresh fifo_resources
+rm INKM.RES
+mkfifo INKM.RES
+INKM_HOST=script:"$work/save.script" timeout -k 5 20 "$inkm" >out 2>err
+status=$?
+[ $status = 1 ] || failed "FIFO INKM.RES: exit status $status (124 or 137: it hung), not 1"
+grep -qxF "Error opening the resource file." out || failed "FIFO INKM.RES: said $(head -c 200 out)"
+
+# --- A picture named on the command line as a host file of the current
+# folder, with a long name that has a blank, opens and saves back to that
+# file; a DOS name in lower case still names its picture.
+fresh relative
+plain_pbm white "my drawing.pbm"
+plain_pbm white PIC.PBM
+run "$inkm" "my drawing.pbm" >out 2>err
+saved "my drawing.pbm" || failed "\"my drawing.pbm\" on the command line was not opened and saved"
+run "$inkm" pic.pbm >out 2>err
+saved PIC.PBM || failed "the DOS name pic.pbm did not name PIC.PBM"
+[ "$(ls -A | wc -l)" = 5 ] || failed "relative names: left $(ls -A)"
 
 # --- A read-only picture: an unprivileged user may not replace it; root may,
 # and its mode and owner stay.

@@ -467,7 +467,8 @@ TEST_P(PcxSaveLineSize, IsEvenAndPaddedWhite) {
 INSTANTIATE_TEST_SUITE_P(Table, PcxSaveLineSize,
                          testing::Values(LineSizeCase{1, 2}, LineSizeCase{16, 2},
                                          LineSizeCase{17, 4}, LineSizeCase{640, 80},
-                                         LineSizeCase{1001, 126}, LineSizeCase{0xFFFF, 8192}));
+                                         LineSizeCase{1001, 126}, LineSizeCase{0xFFFF, 8192}),
+                         [](const auto& i) { return "Width" + std::to_string(i.param.width); });
 
 TEST(PcxSave, LongWhiteLineIsRuns) {
     TempDir dir;

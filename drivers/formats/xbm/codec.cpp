@@ -363,7 +363,6 @@ uint16_t save_rows(uint8_t* info, const char* path, const InkmRowSource* source,
     const uint16_t height = le::get16(r, INKM_INFO_HEIGHT).value_or(0);
     if (width == 0 || height == 0) return INKM_ERR_BAD_DATA;
     const size_t n = row_bytes(width);
-    const size_t total = n * height;
     const std::string name = c_name(path);
 
     FilePtr file = open_file(path, "wb");
@@ -378,47 +377,41 @@ uint16_t save_rows(uint8_t* info, const char* path, const InkmRowSource* source,
                              "_height " + std::to_string(height) + "\nstatic unsigned char " + name + "_bits[] = {\n";
     if (std::fwrite(head.data(), 1, head.size(), file.get()) != head.size()) return fail(INKM_ERR_WRITING);
 
-    // Each byte of a row as its element's two hexadecimal digits.
-    static constexpr auto kDigits = [] {
+    // Each byte of a row as its element: "0x" and two hexadecimal digits.
+    static constexpr auto kElement = [] {
         constexpr char kHex[] = "0123456789abcdef";
-        std::array<std::array<char, 2>, 256> t{};
+        std::array<std::array<char, 4>, 256> t{};
         for (unsigned v = 0; v < 256; ++v) {
             const uint8_t e = kFlipped[v];
-            t[v] = {kHex[e >> 4], kHex[e & 15]};
+            t[v] = {'0', 'x', kHex[e >> 4], kHex[e & 15]};
         }
         return t;
     }();
-    // Text gathered in a block and written when full: the longest element
-    // with its line's start and end is 11 characters.
-    constexpr size_t kLongest = 11;
-    std::vector<char> block(size_t{1} << 16);
-    size_t used = 0;
-    auto put = [&](std::string_view s) {
-        std::copy(s.begin(), s.end(), block.begin() + static_cast<std::ptrdiff_t>(used));
-        used += s.size();
+    // A row's text is made whole, then written at once: an element takes at
+    // most 9 characters ("   0x00, " starts a line), the array's end 2 more.
+    std::vector<char> text(n * 9 + 2);
+    size_t column = 0;  // elements on the current line
+    char* p = nullptr;
+    auto put = [&](uint8_t v) {
+        if (column == 0) p = std::copy_n("   ", 3, p);
+        p = std::copy_n(kElement[v].data(), 4, p);
+        *p++ = ',';
+        *p++ = ++column == kElementsPerLine ? '\n' : ' ';
+        if (column == kElementsPerLine) column = 0;
     };
     const uint8_t pad = padding_mask(width);
-    size_t written = 0;
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* row = source->get(source->context, static_cast<uint16_t>(y));
         if (!row) return fail(INKM_ERR_BAD_DATA);
-        for (size_t i = 0; i < n; ++i, ++written) {
-            if (block.size() - used < kLongest) {
-                if (std::fwrite(block.data(), 1, used, file.get()) != used) return fail(INKM_ERR_WRITING);
-                used = 0;
-            }
-            // Bits right of the width are stored 0 (white in the row).
-            const uint8_t v = i == n - 1 ? static_cast<uint8_t>(row[i] | pad) : row[i];
-            if (written % kElementsPerLine == 0) put("   ");
-            put("0x");
-            put({kDigits[v].data(), 2});
-            if (written + 1 == total)
-                put(" };\n");
-            else
-                put((written + 1) % kElementsPerLine == 0 ? ",\n" : ", ");
-        }
+        p = text.data();
+        for (size_t i = 0; i + 1 < n; ++i) put(row[i]);
+        // Bits right of the width are stored 0 (white in the row).
+        put(static_cast<uint8_t>(row[n - 1] | pad));
+        // The last element closes the array in place of its separator.
+        if (y + 1 == height) p = std::copy_n(" };\n", 4, p - 2);
+        const auto length = static_cast<size_t>(p - text.data());
+        if (std::fwrite(text.data(), 1, length, file.get()) != length) return fail(INKM_ERR_WRITING);
     }
-    if (std::fwrite(block.data(), 1, used, file.get()) != used) return fail(INKM_ERR_WRITING);
     if (std::fclose(file.release()) != 0) return fail(INKM_ERR_WRITING);
     return INKM_OK;
 }

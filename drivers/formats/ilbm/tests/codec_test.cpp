@@ -154,6 +154,7 @@ struct LoadCase {
     IlbmFile file;
     bool inverted;  // the picture comes out with black and white swapped
 };
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 IlbmFile edited(IlbmFile f, void (*edit)(IlbmFile&)) {
     edit(f);
@@ -240,6 +241,7 @@ struct RefusedCase {
     uint16_t depth;   // bits per pixel reported when the header was read
     uint16_t load;    // load rows' answer then
 };
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes cut(Bytes b, size_t n) {
     b.resize(n);
@@ -381,6 +383,7 @@ struct SaveCase {
     uint16_t option;
     bool packed;
 };
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 class IlbmSave : public Ilbm, public testing::WithParamInterface<SaveCase> {};
 

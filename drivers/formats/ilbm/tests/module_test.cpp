@@ -22,6 +22,7 @@ struct ModuleCase {
     const char* path;
     const char* extension;
 };
+void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.name; }
 
 class IlbmModule : public testing::TestWithParam<ModuleCase> {};
 

@@ -38,6 +38,7 @@ struct PackCase {
     Bytes line;
     Bytes packed;
 };
+void PrintTo(const PackCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes repeat(size_t n, uint8_t v) {
     return Bytes(n, v);
@@ -92,6 +93,7 @@ struct ForkCase {
     uint64_t file_size;
     uint64_t begin, end;
 };
+void PrintTo(const ForkCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes macbinary_head(const std::string& type, uint32_t data_length, bool crc) {
     Bytes h(kMb, 0);
@@ -193,6 +195,7 @@ struct OptionCase {
     uint16_t option;
     bool macbinary;
 };
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 class MacPaintSave : public MacPaint, public testing::WithParamInterface<OptionCase> {};
 
@@ -361,6 +364,7 @@ struct LoadCase {
     Picture picture;
     uint16_t width, height;
 };
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 class MacPaintRoundTrip : public MacPaint, public testing::WithParamInterface<LoadCase> {};
 
@@ -392,6 +396,7 @@ struct FileCase {
     uint16_t header;  // read header's answer
     uint16_t load;    // load rows' answer when the header was read
 };
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes cut(Bytes b, size_t n) {
     b.resize(n);

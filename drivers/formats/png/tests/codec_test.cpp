@@ -210,6 +210,7 @@ struct LoadCase {
     Layout layout;
     uint32_t width, height;
 };
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadLayouts : public PngCodec, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -282,6 +283,7 @@ struct DeepCase {
     Layout layout;
     uint16_t bits;
 };
+void PrintTo(const DeepCase& c, std::ostream* os) { *os << c.name; }
 
 class DeepImages : public PngCodec, public ::testing::WithParamInterface<DeepCase> {};
 
@@ -343,6 +345,7 @@ struct BadCase {
     uint16_t load_code;    // load rows, when the header was read
     size_t max_rows;       // rows the sink may see before the failure
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class BadFiles : public PngCodec, public ::testing::WithParamInterface<BadCase> {};
 

@@ -213,6 +213,21 @@ TEST(XbmSave, WritesX11Source) {
     EXPECT_EQ(elements, "0x01,0x10,0xaa,0x0a,0xff,0x1f");
 }
 
+// X11's own layout: twelve elements a line, each line indented three
+// blanks, rows running on across lines, and the last element closing the
+// array.
+TEST(XbmSave, TwelveElementsALine) {
+    TempDir dir;
+    const std::string path = dir.path("LAY.XBM");
+    ASSERT_EQ(save_picture(kXbm, path, Picture(3, std::string(40, '.'))), INKM_OK);
+    std::string line;
+    for (int i = 0; i < 12; ++i) line += i < 11 ? "0x00, " : "0x00,\n";
+    const Bytes b = read_file(path);
+    EXPECT_EQ(std::string(b.begin(), b.end()),
+              "#define lay_width 40\n#define lay_height 3\nstatic unsigned char lay_bits[] = {\n   " + line +
+                  "   0x00, 0x00, 0x00 };\n");
+}
+
 // A picture from a file whose names begin with a digit saves back under the
 // name the file's own name gives ('_' before the digit), and loads again.
 TEST(XbmSave, DigitNamedFileSavesBack) {
