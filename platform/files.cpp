@@ -44,6 +44,35 @@ std::string temp_name() {
     return name;
 }
 
+// A new file for reading and writing in the folder open as `dir`: unnamed,
+// or where the file system has no unnamed files, under a short unique name
+// that goes to `temp`.
+int open_unnamed(int dir, std::string& temp) {
+    int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int i = 0; i < kTempTries && fd < 0; ++i) {
+            temp = temp_name();
+            fd = ::openat(dir, temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+    }
+    if (fd < 0) temp.clear();
+    return fd;
+}
+
+// Gives the file open as `fd` the first of `name(1)`, `name(2)`, ... that
+// no file in `dir` has. A link never replaces what has the name, so of two
+// processes only one takes it; the other goes on to the next.
+std::optional<std::string> link_free_name(int fd, int dir, const std::function<std::string(int)>& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int i = 1; i <= kTempTries; ++i) {
+        std::string candidate = name(i);
+        if (::linkat(AT_FDCWD, self.c_str(), dir, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) return candidate;
+        if (errno != EEXIST) break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<File> File::create(const std::string& host_path) {
@@ -150,18 +179,11 @@ std::optional<FileReplacement> FileReplacement::begin(const std::string& host_pa
     if (exists && (!S_ISREG(old.st_mode) || ::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0))
         return std::nullopt;
 
-    int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     std::string temp;
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        for (int i = 0; i < kTempTries && fd < 0; ++i) {
-            temp = temp_name();
-            fd = ::openat(dir, temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-            if (fd < 0 && errno != EEXIST) break;
-        }
-    }
+    const int fd = open_unnamed(dir, temp);
     if (fd < 0) return std::nullopt;
     FileReplacement r(std::move(folder), File(fd), name);
-    if (fd >= 0 && !temp.empty()) r.temp_name_ = temp;
+    r.temp_name_ = temp;
     r.replaces_ = exists;
     r.mode_ = old.st_mode & 07777;
     r.uid_ = old.st_uid;
@@ -206,18 +228,29 @@ bool FileReplacement::commit() {
         // meanwhile, this one replaces it like any other.
         if (!replaces_ && ::linkat(AT_FDCWD, self.c_str(), dir, name_.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return ::fsync(dir) == 0;
-        for (int i = 0; i < kTempTries && temp_name_.empty(); ++i) {
-            const std::string candidate = temp_name();
-            if (::linkat(AT_FDCWD, self.c_str(), dir, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                temp_name_ = candidate;
-            else if (errno != EEXIST)
-                return false;
-        }
-        if (temp_name_.empty()) return false;
+        const auto named = link_free_name(fd, dir, [](int) { return temp_name(); });
+        if (!named) return false;
+        temp_name_ = *named;
     }
     if (::renameat(dir, temp_name_.c_str(), dir, name_.c_str()) != 0) return false;
     temp_name_.clear();
     return ::fsync(dir) == 0;
+}
+
+std::optional<std::string> write_new_file(const std::string& folder, const std::function<std::string(int n)>& name,
+                                          const std::function<bool(const std::string& write_path)>& write) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return std::nullopt;
+    const File folder_file(dir);
+    std::string temp;
+    const int fd = open_unnamed(dir, temp);
+    if (fd < 0) return std::nullopt;
+    const File file(fd);
+    std::optional<std::string> taken;
+    if (write(file.descriptor_path()) && ::fsync(fd) == 0) taken = link_free_name(fd, dir, name);
+    if (!temp.empty()) ::unlinkat(dir, temp.c_str(), 0);
+    if (!taken || ::fsync(dir) != 0) return std::nullopt;
+    return (fs::path(folder) / *taken).string();
 }
 
 bool write_pbm(const std::string& host_path, int width, int height,

@@ -46,6 +46,8 @@ public:
 
 private:
     friend class FileReplacement;
+    friend std::optional<std::string> write_new_file(const std::string&, const std::function<std::string(int)>&,
+                                                     const std::function<bool(const std::string&)>&);
     explicit File(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
@@ -87,6 +89,15 @@ private:
     bool replaces_ = false;  // the target existed: its mode and owner pass on
     unsigned mode_ = 0, uid_ = 0, gid_ = 0;
 };
+
+// Writes a new file into `folder` as a save writes one (unnamed, synced,
+// named, the folder synced) under the first of `name(1)`, `name(2)`, ...
+// (up to 100) that no file has when it is named. The name is taken by a
+// link, which never replaces, so two processes never end up with one file.
+// `write` fills the file through the path it is given. Answers the host path
+// of the file, or nothing when it could not be written.
+std::optional<std::string> write_new_file(const std::string& folder, const std::function<std::string(int n)>& name,
+                                          const std::function<bool(const std::string& write_path)>& write);
 
 // Writes rows of the program's pixel convention (1 = white, the leftmost
 // pixel in the top bit) as a raw PBM (P4, where 1 is black). `row(y)` gives

@@ -147,4 +147,31 @@ TEST_F(Files, OnlyARegularFileIsReplaced) {
     EXPECT_FALSE(platform::FileReplacement::begin((dir_ / "no such folder" / "x.pcx").string()));
 }
 
+// A new file never replaces one: a name taken (by an earlier file or by
+// another process) sends it on to the next; a failed write leaves nothing.
+TEST_F(Files, ANewFileTakesAFreeName) {
+    const auto name = [](int n) { return "copy-" + std::to_string(n) + ".pbm"; };
+    put(dir_ / "copy-1.pbm", "someone else's");
+    const auto first = platform::write_new_file(dir_.string(), name, [](const std::string& p) {
+        return write_through(p, "first");
+    });
+    const auto second = platform::write_new_file(dir_.string(), name, [](const std::string& p) {
+        return write_through(p, "second");
+    });
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, (dir_ / "copy-2.pbm").string());
+    EXPECT_EQ(*second, (dir_ / "copy-3.pbm").string());
+    EXPECT_EQ(get(dir_ / "copy-1.pbm"), "someone else's");
+    EXPECT_EQ(get(*first), "first");
+    EXPECT_EQ(get(*second), "second");
+
+    const auto before = entries();
+    EXPECT_FALSE(platform::write_new_file(dir_.string(), name, [](const std::string& p) {
+        return write_through(p, "half") && false;
+    }));
+    EXPECT_EQ(entries(), before);
+    EXPECT_FALSE(platform::write_new_file((dir_ / "no such folder").string(), name,
+                                          [](const std::string&) { return true; }));
+}
+
 }  // namespace
