@@ -61,6 +61,17 @@ private:
 // and two saves of one name each write their own file (the last one wins).
 // A file system without unnamed files gets a short unique named temporary
 // instead, removed whenever the save does not complete.
+//
+// A file with more names than one (hard links) keeps them all: the new
+// contents, whole and synced in the temporary, are copied into the file
+// itself, which is then synced, and only then is the temporary dropped; two
+// saves take turns, and the last one wins. A failure before the first byte
+// reaches the file (no room for the new contents) leaves the old contents
+// under every name. From then on the file may hold a mixture, so during the
+// copy the temporary has a name beside the file (".inkm-" and six
+// characters, with the file's extension): a failed copy keeps it there,
+// `kept_path()` gives it and stderr says so, and a save killed midway
+// leaves it too.
 class FileReplacement {
 public:
     // Nothing when the target may not be replaced: it is not a regular file,
@@ -79,12 +90,20 @@ public:
     const std::string& file_name() const { return name_; }
     // True once the new file is in place and, with its folder, on the disk.
     bool commit();
+    // After a failed commit: the host path of the whole new contents, when
+    // they had to be kept beside a linked file that now holds a mixture.
+    const std::string& kept_path() const { return kept_path_; }
 
 private:
-    FileReplacement(File folder, File file, std::string name) noexcept
-        : folder_(std::move(folder)), file_(std::move(file)), name_(std::move(name)) {}
+    FileReplacement(File folder, File file, std::string folder_path, std::string name) noexcept
+        : folder_(std::move(folder)),
+          file_(std::move(file)),
+          folder_path_(std::move(folder_path)),
+          name_(std::move(name)) {}
+    bool copy_into_target();
     File folder_, file_;
-    std::string name_;
+    std::string folder_path_, name_;
+    std::string kept_path_;
     std::string temp_name_;  // the named fallback's name while it has one
     bool replaces_ = false;  // the target existed: its mode and owner pass on
     unsigned mode_ = 0, uid_ = 0, gid_ = 0;

@@ -111,6 +111,35 @@ TEST_F(Files, AReplacementWritesThroughALink) {
     EXPECT_EQ(get(dir_ / "elsewhere" / "gone.pcx"), "dangling.pcx");
 }
 
+// A file of several names gets the new contents under every one of them:
+// it is the same file, with its mode, and nothing else stays in the folders.
+TEST_F(Files, AReplacementReachesEveryNameOfTheFile) {
+    fs::create_directories(dir_ / "other");
+    fs::permissions(dir_ / "pic.pcx", fs::perms(0640));
+    fs::create_hard_link(dir_ / "pic.pcx", dir_ / "same.pcx");
+    fs::create_hard_link(dir_ / "pic.pcx", dir_ / "other" / "PIC.PCX");
+    const auto before = entries();
+    struct stat old {};
+    ASSERT_EQ(::stat((dir_ / "pic.pcx").c_str(), &old), 0);
+    for (const std::string text : {"a new picture, longer than the old", "short"}) {
+        auto r = platform::FileReplacement::begin((dir_ / "pic.pcx").string());
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(write_through(r->write_path(), text));
+        EXPECT_EQ(get(dir_ / "same.pcx"), text == "short" ? "a new picture, longer than the old" : "old");
+        ASSERT_TRUE(r->commit());
+        EXPECT_TRUE(r->kept_path().empty());
+        for (const fs::path& name : {dir_ / "pic.pcx", dir_ / "same.pcx", dir_ / "other" / "PIC.PCX"}) {
+            EXPECT_EQ(get(name), text) << name;
+            struct stat now {};
+            ASSERT_EQ(::stat(name.c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, old.st_ino) << name;
+            EXPECT_EQ(now.st_nlink, 3u) << name;
+            EXPECT_EQ(now.st_mode & 07777, 0640u) << name;
+        }
+        EXPECT_EQ(entries(), before);
+    }
+}
+
 // Two saves of one name write a file each: the file is always one whole
 // picture, the one that finished last.
 TEST_F(Files, TwoSavesOfOneNameDoNotMix) {

@@ -81,6 +81,24 @@ ln -s ../outside/REAL.PBM pics/LINK.PBM
 [ -L pics/LINK.PBM ] || failed "the link was replaced by a file"
 saved outside/REAL.PBM || failed "the link's target did not get the picture"
 
+# --- A picture of three names (hard links, one in another folder): the new
+# picture reaches every name, which stay one file with its mode, and nothing
+# is left beside them.
+fresh hardlinked
+mkdir other
+plain_pbm white PIC.PBM
+chmod 640 PIC.PBM
+ln PIC.PBM SAME.PBM
+ln PIC.PBM other/PIC.PBM
+inode=$(stat -c %i PIC.PBM)
+run "$inkm" PIC.PBM >out 2>err
+for name in PIC.PBM SAME.PBM other/PIC.PBM; do
+    saved "$name" || failed "hard links: $name did not get the picture"
+    [ "$(stat -c '%i %h %a' "$name")" = "$inode 3 640" ] ||
+        failed "hard links: $name is inode, links, mode $(stat -c '%i %h %a' "$name"), not $inode 3 640"
+done
+[ "$(ls -A | sort | tr '\n' ' ')" = "INKM.RES PIC.PBM SAME.PBM err other out " ] || failed "hard links: left $(ls -A)"
+
 # --- A name as long as the folder takes (250 bytes) opens and saves.
 fresh long
 name=$(printf 'a%.0s' $(seq 246)).pbm
@@ -130,6 +148,46 @@ else
         cmp -s PIC.PBM ORIGINAL || failed "killed at $inject: the picture changed"
     done
 fi
+
+# --- A save of a picture of two names fails or is killed while the new
+# picture is copied into the file: the disk full at the second block of the
+# copy, or at the reservation of room before it, or the program killed at the
+# second block. Before the first block the file is untouched and nothing is
+# left; after it, the whole new picture is kept beside the file with the
+# file's extension (a 4000 x 2000 raw PBM, 1 MB, is copied in 16 blocks), and
+# a failure says where.
+fresh linkfault
+pbmmake -black 4000 2000 | pnmtoplainpnm >ORIGINAL
+# Save once the picture has loaded, row by row, each row a poll of the clock.
+printf 'wait 3000\nkey Alt+S\nwait 10\nkey Enter\nwait 1000\n' >big.script
+for case in "fallocate:error=ENOSPC untouched told" "pwrite64:error=ENOSPC:when=2 kept told" \
+    "pwrite64:signal=KILL:when=2 kept silent"; do
+    read -r inject outcome telling <<<"$case"
+    rm -f ./.inkm-* PIC.PBM SAME.PBM
+    cp ORIGINAL PIC.PBM
+    ln PIC.PBM SAME.PBM
+    INKM_HOST=script:big.script timeout -k 5 120 strace -f -o trace -e trace="${inject%%:*}" -e inject="$inject" \
+        "$inkm" PIC.PBM >out 2>err
+    grep -q -e INJECTED -e "killed by SIGKILL" trace || failed "$inject: the save never came to it"
+    [ "$(stat -c %h PIC.PBM)" = 2 ] && [ "$(stat -c %i PIC.PBM)" = "$(stat -c %i SAME.PBM)" ] ||
+        failed "$inject: PIC.PBM and SAME.PBM are no longer one file"
+    kept=$(ls -A | grep '^\.inkm-')
+    case $outcome in
+        untouched)
+            cmp -s PIC.PBM ORIGINAL || failed "$inject: the picture changed"
+            [ -z "$kept" ] || failed "$inject: left $kept"
+            ;;
+        kept)
+            [[ "$kept" == .inkm-??????.PBM ]] || failed "$inject: kept \"$kept\", not one .inkm-XXXXXX.PBM"
+            saved "$kept" && [ "$(pamfile "$kept" | awk '{print $4, $6}')" = "4000 2000" ] &&
+                [ "$(pamsumm -sum -brief "$kept")" = 0 ] ||
+                failed "$inject: $kept is not the whole black picture"
+            ;;
+    esac
+    if [ "$telling" = told ] && [ "$outcome" = kept ]; then
+        grep -qF "kept whole in $work/linkfault/$kept" err || { failed "$inject: stderr does not say where"; cat err; }
+    fi
+done
 
 # --- Two copies saving one name at once: the file is always one whole
 # picture, white or black, never a mixture.
