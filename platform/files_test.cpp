@@ -1,11 +1,16 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <random>
 #include <set>
@@ -138,6 +143,24 @@ TEST_F(Files, AReplacementReachesEveryNameOfTheFile) {
         }
         EXPECT_EQ(entries(), before);
     }
+}
+
+// Copies into one file of several names take turns: while another save
+// holds the file, this one waits and the file stays as it was.
+TEST_F(Files, ACopyIntoALinkedFileWaitsItsTurn) {
+    fs::create_hard_link(dir_ / "pic.pcx", dir_ / "same.pcx");
+    auto r = platform::FileReplacement::begin((dir_ / "pic.pcx").string());
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(write_through(r->write_path(), "new picture"));
+    const int other = ::open((dir_ / "same.pcx").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    auto committed = std::async(std::launch::async, [&] { return r->commit(); });
+    EXPECT_EQ(committed.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_EQ(get(dir_ / "same.pcx"), "old");
+    ::close(other);
+    EXPECT_TRUE(committed.get());
+    EXPECT_EQ(get(dir_ / "same.pcx"), "new picture");
 }
 
 // Two saves of one name write a file each: the file is always one whole

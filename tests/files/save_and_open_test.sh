@@ -190,14 +190,16 @@ for case in "fallocate:error=ENOSPC untouched told" "pwrite64:error=ENOSPC:when=
 done
 
 # --- Two copies saving one name at once: the file is always one whole
-# picture, white or black, never a mixture.
+# picture, white or black, never a mixture; from round 4 on the file has a
+# second name, which stays the same file.
 fresh race
 pbmmake -white 4000 2000 | pnmtoplainpnm >WHITE.PBM
 pbmmake -black 4000 2000 | pnmtoplainpnm >BLACK.PBM
 # Save as OUT.PBM through the selector: the name field at (229, 80)-(338, 93);
 # the overwrite question, when OUT.PBM is there, is answered Ok.
 printf 'wait 100\nclick 70 5\nwait 10\nclick 100 56\nwait 10\nclick 260 86\ntype OUT\nkey Enter\nwait 10\nkey Enter\nwait 3000\n' >saveas.script
-for round in 1 2 3; do
+for round in 1 2 3 4 5 6; do
+    [ $round = 4 ] && ln OUT.PBM LINKED.PBM
     INKM_HOST=script:saveas.script timeout -k 5 60 "$inkm" WHITE.PBM >out1 2>err1 &
     INKM_HOST=script:saveas.script timeout -k 5 60 "$inkm" BLACK.PBM >out2 2>err2 &
     wait
@@ -205,6 +207,8 @@ for round in 1 2 3; do
     sum=$(pamsumm -sum -brief OUT.PBM 2>/dev/null)
     [ "$size" = "4000 2000" ] && { [ "$sum" = 0 ] || [ "$sum" = 8000000 ]; } ||
         failed "race round $round: OUT.PBM is $size with $sum white pixels"
+    [ $round -lt 4 ] || [ "$(stat -c %i OUT.PBM)" = "$(stat -c %i LINKED.PBM)" ] ||
+        failed "race round $round: LINKED.PBM is no longer OUT.PBM"
 done
 [ -z "$(ls -A | grep inkm)" ] || failed "race: left $(ls -A | grep inkm)"
 
