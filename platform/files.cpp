@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 constexpr int kMaxLinks = 40;  // as the kernel follows at most
 constexpr int kTempTries = 100;
 constexpr size_t kCopyBlock = 65536;
-constexpr int kLockTries = 200;  // 10 ms apart
+constexpr int kLockTries = 200;      // 10 ms apart
 constexpr size_t kMaxExtension = 4;  // a DOS extension, with its dot
 
 // The file a host path finally names: its links followed, even a dangling
@@ -83,7 +83,8 @@ std::optional<std::string> link_free_name(int fd, int dir, const std::function<s
 bool copy_contents(int from, int to, off_t size) {
     std::vector<uint8_t> block(kCopyBlock);
     for (off_t at = 0; at < size;) {
-        const ssize_t got = ::pread(from, block.data(), static_cast<size_t>(std::min<off_t>(kCopyBlock, size - at)), at);
+        const size_t want = static_cast<size_t>(std::min<off_t>(kCopyBlock, size - at));
+        const ssize_t got = ::pread(from, block.data(), want, at);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         for (ssize_t put = 0; put < got;) {
@@ -297,10 +298,10 @@ bool FileReplacement::copy_into_target() {
     }
     if (::fsync(dir) != 0) return false;
     if (!copy_contents(fd, to, from.st_size) || ::ftruncate(to, from.st_size) != 0 || ::fsync(to) != 0) {
-        kept_path_ = folder_path_ + "/" + std::exchange(temp_name_, {});
-        std::fprintf(stderr, "Inkwellington: writing into %s/%s (a file of several names) failed midway; it may "
+        kept_path_ = (fs::path(folder_path_) / std::exchange(temp_name_, {})).string();
+        std::fprintf(stderr, "Inkwellington: writing into %s (a file of several names) failed midway; it may "
                              "hold part of the old contents and part of the new, which are kept whole in %s\n",
-                     folder_path_.c_str(), name_.c_str(), kept_path_.c_str());
+                     (fs::path(folder_path_) / name_).c_str(), kept_path_.c_str());
         return false;
     }
     // The file is whole and on the disk: the save is done, whether or not

@@ -69,9 +69,9 @@ private:
 // reaches the file (no room for the new contents) leaves the old contents
 // under every name. From then on the file may hold a mixture, so during the
 // copy the temporary has a name beside the file (".inkm-" and six
-// characters, with the file's extension): a failed copy keeps it there,
-// `kept_path()` gives it and stderr says so, and a save killed midway
-// leaves it too.
+// characters, and the file's extension unless it is the named fallback's
+// temporary): a failed copy keeps it there, `kept_path()` gives it and
+// stderr says so, and a save killed midway leaves it too.
 class FileReplacement {
 public:
     // Nothing when the target may not be replaced: it is not a regular file,
