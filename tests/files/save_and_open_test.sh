@@ -160,8 +160,8 @@ fresh linkfault
 pbmmake -black 4000 2000 | pnmtoplainpnm >ORIGINAL
 # Save once the picture has loaded, row by row, each row a poll of the clock.
 printf 'wait 3000\nkey Alt+S\nwait 10\nkey Enter\nwait 1000\n' >big.script
-for case in "fallocate:error=ENOSPC untouched told" "pwrite64:error=ENOSPC:when=2 kept told" \
-    "pwrite64:signal=KILL:when=2 kept silent"; do
+for case in "fallocate:error=ENOSPC untouched -" "pwrite64:error=ENOSPC:when=2 kept told" \
+    "pwrite64:signal=KILL:when=2 kept -"; do
     read -r inject outcome telling <<<"$case"
     rm -f ./.inkm-* PIC.PBM SAME.PBM
     cp ORIGINAL PIC.PBM
@@ -184,7 +184,7 @@ for case in "fallocate:error=ENOSPC untouched told" "pwrite64:error=ENOSPC:when=
                 failed "$inject: $kept is not the whole black picture"
             ;;
     esac
-    if [ "$telling" = told ] && [ "$outcome" = kept ]; then
+    if [ "$telling" = told ]; then
         grep -qF "kept whole in $work/linkfault/$kept" err || { failed "$inject: stderr does not say where"; cat err; }
     fi
 done

@@ -32,7 +32,8 @@ printf 'wait 1\n' >idle.script
 fail=0
 failed() { echo "FAIL: $*"; fail=1; }
 # Starts the program in the background with HOME=$1 and the rest as its
-# command; `started` is its pid once SNAP is there.
+# command, SNAP removed first so that wait_for sees this run's; `started` is
+# its pid.
 start() { # HOME SCRIPT SNAP ERR COMMAND...
     local home=$1 script=$2 snap=$3 err=$4
     shift 4
