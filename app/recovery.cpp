@@ -15,14 +15,14 @@
 namespace app {
 namespace {
 
-// "Untitled" pictures are named so in the folder too.
-std::string copy_name(const AppState& s) {
+// NAME-YYYYMMDD-HHMMSS.pbm, "Untitled" pictures named so; a second copy of
+// the program kept in the same second gets "-2", and so on.
+std::string copy_name(const AppState& s, std::time_t when, int n) {
     char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-    return (s.document_name.empty() ? std::string("UNTITLED") : s.document_name) + "-" + stamp + ".pbm";
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&when));
+    const std::string name = s.document_name.empty() ? std::string("UNTITLED") : s.document_name;
+    return name + "-" + stamp + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".pbm";
 }
-
 
 }  // namespace
 
@@ -39,15 +39,20 @@ void keep_recovery_copy(int signal) {
                              "(set XDG_STATE_HOME or HOME)\n", signal);
         return;
     }
-    const std::filesystem::path path = std::filesystem::path(*folder) / copy_name(s);
-    if (!platform::write_pbm(path.string(), s.picture_width, s.picture_height,
-                             [](int r) -> const uint8_t* { return res::fetch_row(r); })) {
-        std::fprintf(stderr, "Inkwellington: ended by signal %d; the changed picture could not be written to %s\n",
-                     signal, path.c_str());
+    const std::time_t now = std::time(nullptr);
+    const auto path = platform::write_new_file(
+        *folder, [&](int n) { return copy_name(s, now, n); },
+        [&](const std::string& write_path) {
+            return platform::write_pbm(write_path, s.picture_width, s.picture_height,
+                                       [](int r) -> const uint8_t* { return res::fetch_row(r); });
+        });
+    if (!path) {
+        std::fprintf(stderr, "Inkwellington: ended by signal %d; the changed picture could not be written into %s\n",
+                     signal, folder->c_str());
         return;
     }
     std::fprintf(stderr, "Inkwellington: ended by signal %d; the changed picture is kept in %s\n", signal,
-                 path.c_str());
+                 path->c_str());
 }
 
 void tell_of_recovery_copies() {

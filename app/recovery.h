@@ -6,7 +6,9 @@
 namespace app {
 
 // The termination hook: a changed picture, as the window shows it, written
-// to NAME-YYYYMMDD-HHMMSS.pbm in the state folder; stderr says where.
+// as a save writes a file to NAME-YYYYMMDD-HHMMSS.pbm in the state folder
+// (NAME-...-2.pbm and on when another copy of the program took that name in
+// the same second); stderr says where.
 void keep_recovery_copy(int signal);
 
 // At start-up: a line on stderr when recovery copies are waiting.

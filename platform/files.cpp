@@ -1,15 +1,18 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <random>
 #include <system_error>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -18,6 +21,9 @@ namespace fs = std::filesystem;
 
 constexpr int kMaxLinks = 40;  // as the kernel follows at most
 constexpr int kTempTries = 100;
+constexpr size_t kCopyBlock = 65536;
+constexpr int kLockTries = 200;      // 10 ms apart
+constexpr size_t kMaxExtension = 4;  // a DOS extension, with its dot
 
 // The file a host path finally names: its links followed, even a dangling
 // one (the save then creates what the link names), in its folder's real path.
@@ -42,6 +48,54 @@ std::string temp_name() {
     std::string name = ".inkm-";
     for (int i = 0; i < 6; ++i) name += chars[random() % chars.size()];
     return name;
+}
+
+// A new file for reading and writing in the folder open as `dir`: unnamed,
+// or where the file system has no unnamed files, under a short unique name
+// that goes to `temp`.
+int open_unnamed(int dir, std::string& temp) {
+    int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int i = 0; i < kTempTries && fd < 0; ++i) {
+            temp = temp_name();
+            fd = ::openat(dir, temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+    }
+    if (fd < 0) temp.clear();
+    return fd;
+}
+
+// Gives the file open as `fd` the first of `name(1)`, `name(2)`, ... that
+// no file in `dir` has. A link never replaces what has the name, so of two
+// processes only one takes it; the other goes on to the next.
+std::optional<std::string> link_free_name(int fd, int dir, const std::function<std::string(int)>& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int i = 1; i <= kTempTries; ++i) {
+        std::string candidate = name(i);
+        if (::linkat(AT_FDCWD, self.c_str(), dir, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) return candidate;
+        if (errno != EEXIST) break;
+    }
+    return std::nullopt;
+}
+
+// The first `size` bytes of `from` written over those of `to`.
+bool copy_contents(int from, int to, off_t size) {
+    std::vector<uint8_t> block(kCopyBlock);
+    for (off_t at = 0; at < size;) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(kCopyBlock, size - at));
+        const ssize_t got = ::pread(from, block.data(), want, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t n = ::pwrite(to, block.data() + put, static_cast<size_t>(got - put), at + put);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            put += n;
+        }
+        at += got;
+    }
+    return true;
 }
 
 }  // namespace
@@ -144,18 +198,11 @@ std::optional<FileReplacement> FileReplacement::begin(const std::string& host_pa
     if (exists && (!S_ISREG(old.st_mode) || ::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0))
         return std::nullopt;
 
-    int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     std::string temp;
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        for (int i = 0; i < kTempTries && fd < 0; ++i) {
-            temp = temp_name();
-            fd = ::openat(dir, temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-            if (fd < 0 && errno != EEXIST) break;
-        }
-    }
+    const int fd = open_unnamed(dir, temp);
     if (fd < 0) return std::nullopt;
-    FileReplacement r(std::move(folder), File(fd), name);
-    if (fd >= 0 && !temp.empty()) r.temp_name_ = temp;
+    FileReplacement r(std::move(folder), File(fd), target->parent_path().string(), name);
+    r.temp_name_ = temp;
     r.replaces_ = exists;
     r.mode_ = old.st_mode & 07777;
     r.uid_ = old.st_uid;
@@ -166,7 +213,9 @@ std::optional<FileReplacement> FileReplacement::begin(const std::string& host_pa
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
     : folder_(std::move(other.folder_)),
       file_(std::move(other.file_)),
+      folder_path_(std::move(other.folder_path_)),
       name_(std::move(other.name_)),
+      kept_path_(std::move(other.kept_path_)),
       temp_name_(std::move(other.temp_name_)),
       replaces_(other.replaces_),
       mode_(other.mode_),
@@ -193,6 +242,11 @@ bool FileReplacement::commit() {
             // the file stays the saver's own, as said
         }
         if (::fchmod(fd, mode_) != 0) return false;
+        // A rename would give only this one name the new contents.
+        struct stat now {};
+        if (::fstatat(dir, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode) &&
+            now.st_nlink > 1)
+            return copy_into_target();
     }
     if (temp_name_.empty()) {
         const std::string self = file_.descriptor_path();
@@ -200,18 +254,71 @@ bool FileReplacement::commit() {
         // meanwhile, this one replaces it like any other.
         if (!replaces_ && ::linkat(AT_FDCWD, self.c_str(), dir, name_.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return ::fsync(dir) == 0;
-        for (int i = 0; i < kTempTries && temp_name_.empty(); ++i) {
-            const std::string candidate = temp_name();
-            if (::linkat(AT_FDCWD, self.c_str(), dir, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                temp_name_ = candidate;
-            else if (errno != EEXIST)
-                return false;
-        }
-        if (temp_name_.empty()) return false;
+        const auto named = link_free_name(fd, dir, [](int) { return temp_name(); });
+        if (!named) return false;
+        temp_name_ = *named;
     }
     if (::renameat(dir, temp_name_.c_str(), dir, name_.c_str()) != 0) return false;
     temp_name_.clear();
     return ::fsync(dir) == 0;
+}
+
+bool FileReplacement::copy_into_target() {
+    const int dir = folder_.fd_, fd = file_.fd_;
+    const int to = ::openat(dir, name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (to < 0) return false;
+    const File target(to);
+    struct stat from {}, st {};
+    if (::fstat(fd, &from) != 0 || ::fstat(to, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // Another copy of the program saving this file waits its turn, a while
+    // at most: a lock that someone else never gives up does not stop a save.
+    for (int i = 0; i < kLockTries && ::flock(to, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK; ++i)
+        ::usleep(10000);
+    // Room for the new contents before any of them goes in, where the file
+    // system can promise it: a full disk then leaves the old file whole.
+    if (from.st_size > 0 && ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, from.st_size) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT))
+        return false;
+    // From the first byte copied the file may hold a mixture, so until the
+    // copy is whole the new contents have a name of their own on the disk:
+    // a save killed midway leaves them there.
+    if (temp_name_.empty()) {
+        // The file's extension, so that the program lists and reads it.
+        std::string extension = fs::path(name_).extension().string();
+        if (extension.size() > kMaxExtension) extension.clear();
+        const auto named = link_free_name(fd, dir, [&](int) { return temp_name() + extension; });
+        if (!named) return false;
+        temp_name_ = *named;
+    }
+    if (::fsync(dir) != 0) return false;
+    if (!copy_contents(fd, to, from.st_size) || ::ftruncate(to, from.st_size) != 0 || ::fsync(to) != 0) {
+        kept_path_ = (fs::path(folder_path_) / std::exchange(temp_name_, {})).string();
+        std::fprintf(stderr, "Inkwellington: writing into %s (a file of several names) failed midway; it may "
+                             "hold part of the old contents and part of the new, which are kept whole in %s\n",
+                     (fs::path(folder_path_) / name_).c_str(), kept_path_.c_str());
+        return false;
+    }
+    // The file is whole and on the disk: the save is done, whether or not
+    // the temporary's removal reaches the disk too.
+    ::unlinkat(dir, std::exchange(temp_name_, {}).c_str(), 0);
+    ::fsync(dir);
+    return true;
+}
+
+std::optional<std::string> write_new_file(const std::string& folder, const std::function<std::string(int n)>& name,
+                                          const std::function<bool(const std::string& write_path)>& write) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return std::nullopt;
+    const File folder_file(dir);
+    std::string temp;
+    const int fd = open_unnamed(dir, temp);
+    if (fd < 0) return std::nullopt;
+    const File file(fd);
+    std::optional<std::string> taken;
+    if (write(file.descriptor_path()) && ::fsync(fd) == 0) taken = link_free_name(fd, dir, name);
+    if (!temp.empty()) ::unlinkat(dir, temp.c_str(), 0);
+    if (!taken || ::fsync(dir) != 0) return std::nullopt;
+    return (fs::path(folder) / *taken).string();
 }
 
 bool write_pbm(const std::string& host_path, int width, int height,

@@ -45,6 +45,8 @@ public:
 
 private:
     friend class FileReplacement;
+    friend std::optional<std::string> write_new_file(const std::string&, const std::function<std::string(int)>&,
+                                                     const std::function<bool(const std::string&)>&);
     explicit File(int fd) : fd_(fd) {}
     static std::optional<File> open_regular(const std::string& host_path, int flags);
     int fd_ = -1;
@@ -59,6 +61,17 @@ private:
 // and two saves of one name each write their own file (the last one wins).
 // A file system without unnamed files gets a short unique named temporary
 // instead, removed whenever the save does not complete.
+//
+// A file with more names than one (hard links) keeps them all: the new
+// contents, whole and synced in the temporary, are copied into the file
+// itself, which is then synced, and only then is the temporary dropped; two
+// saves take turns, and the last one wins. A failure before the first byte
+// reaches the file (no room for the new contents) leaves the old contents
+// under every name. From then on the file may hold a mixture, so during the
+// copy the temporary has a name beside the file (".inkm-" and six
+// characters, and the file's extension unless it is the named fallback's
+// temporary): a failed copy keeps it there, `kept_path()` gives it and
+// stderr says so, and a save killed midway leaves it too.
 class FileReplacement {
 public:
     // Nothing when the target may not be replaced: it is not a regular file,
@@ -77,16 +90,33 @@ public:
     const std::string& file_name() const { return name_; }
     // True once the new file is in place and, with its folder, on the disk.
     bool commit();
+    // After a failed commit: the host path of the whole new contents, when
+    // they had to be kept beside a linked file that now holds a mixture.
+    const std::string& kept_path() const { return kept_path_; }
 
 private:
-    FileReplacement(File folder, File file, std::string name) noexcept
-        : folder_(std::move(folder)), file_(std::move(file)), name_(std::move(name)) {}
+    FileReplacement(File folder, File file, std::string folder_path, std::string name) noexcept
+        : folder_(std::move(folder)),
+          file_(std::move(file)),
+          folder_path_(std::move(folder_path)),
+          name_(std::move(name)) {}
+    bool copy_into_target();
     File folder_, file_;
-    std::string name_;
+    std::string folder_path_, name_;
+    std::string kept_path_;
     std::string temp_name_;  // the named fallback's name while it has one
     bool replaces_ = false;  // the target existed: its mode and owner pass on
     unsigned mode_ = 0, uid_ = 0, gid_ = 0;
 };
+
+// Writes a new file into `folder` as a save writes one (unnamed, synced,
+// named, the folder synced) under the first of `name(1)`, `name(2)`, ...
+// (up to 100) that no file has when it is named. The name is taken by a
+// link, which never replaces, so two processes never end up with one file.
+// `write` fills the file through the path it is given. Answers the host path
+// of the file, or nothing when it could not be written.
+std::optional<std::string> write_new_file(const std::string& folder, const std::function<std::string(int n)>& name,
+                                          const std::function<bool(const std::string& write_path)>& write);
 
 // Writes rows of the program's pixel convention (1 = white, the leftmost
 // pixel in the top bit) as a raw PBM (P4, where 1 is black). `row(y)` gives

@@ -1,11 +1,16 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <random>
 #include <set>
@@ -117,6 +122,53 @@ TEST_F(Files, AReplacementWritesThroughALink) {
     EXPECT_EQ(get(dir_ / "elsewhere" / "gone.pcx"), "dangling.pcx");
 }
 
+// A file of several names gets the new contents under every one of them:
+// it is the same file, with its mode, and nothing else stays in the folders.
+TEST_F(Files, AReplacementReachesEveryNameOfTheFile) {
+    fs::create_directories(dir_ / "other");
+    fs::permissions(dir_ / "pic.pcx", fs::perms(0640));
+    fs::create_hard_link(dir_ / "pic.pcx", dir_ / "same.pcx");
+    fs::create_hard_link(dir_ / "pic.pcx", dir_ / "other" / "PIC.PCX");
+    const auto before = entries();
+    struct stat old {};
+    ASSERT_EQ(::stat((dir_ / "pic.pcx").c_str(), &old), 0);
+    for (const std::string text : {"a new picture, longer than the old", "short"}) {
+        auto r = platform::FileReplacement::begin((dir_ / "pic.pcx").string());
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(write_through(r->write_path(), text));
+        EXPECT_EQ(get(dir_ / "same.pcx"), text == "short" ? "a new picture, longer than the old" : "old");
+        ASSERT_TRUE(r->commit());
+        EXPECT_TRUE(r->kept_path().empty());
+        for (const fs::path& name : {dir_ / "pic.pcx", dir_ / "same.pcx", dir_ / "other" / "PIC.PCX"}) {
+            EXPECT_EQ(get(name), text) << name;
+            struct stat now {};
+            ASSERT_EQ(::stat(name.c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, old.st_ino) << name;
+            EXPECT_EQ(now.st_nlink, 3u) << name;
+            EXPECT_EQ(now.st_mode & 07777, 0640u) << name;
+        }
+        EXPECT_EQ(entries(), before);
+    }
+}
+
+// Copies into one file of several names take turns: while another save
+// holds the file, this one waits and the file stays as it was.
+TEST_F(Files, ACopyIntoALinkedFileWaitsItsTurn) {
+    fs::create_hard_link(dir_ / "pic.pcx", dir_ / "same.pcx");
+    auto r = platform::FileReplacement::begin((dir_ / "pic.pcx").string());
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(write_through(r->write_path(), "new picture"));
+    const int other = ::open((dir_ / "same.pcx").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    auto committed = std::async(std::launch::async, [&] { return r->commit(); });
+    EXPECT_EQ(committed.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_EQ(get(dir_ / "same.pcx"), "old");
+    ::close(other);
+    EXPECT_TRUE(committed.get());
+    EXPECT_EQ(get(dir_ / "same.pcx"), "new picture");
+}
+
 // Two saves of one name write a file each: the file is always one whole
 // picture, the one that finished last.
 TEST_F(Files, TwoSavesOfOneNameDoNotMix) {
@@ -151,6 +203,33 @@ TEST_F(Files, OnlyARegularFileIsReplaced) {
     for (const char* name : {"pipe.pcx", "null.pcx", "folder.pcx", "."})
         EXPECT_FALSE(platform::FileReplacement::begin((dir_ / name).string())) << name;
     EXPECT_FALSE(platform::FileReplacement::begin((dir_ / "no such folder" / "x.pcx").string()));
+}
+
+// A new file never replaces one: a name taken (by an earlier file or by
+// another process) sends it on to the next; a failed write leaves nothing.
+TEST_F(Files, ANewFileTakesAFreeName) {
+    const auto name = [](int n) { return "copy-" + std::to_string(n) + ".pbm"; };
+    put(dir_ / "copy-1.pbm", "someone else's");
+    const auto first = platform::write_new_file(dir_.string(), name, [](const std::string& p) {
+        return write_through(p, "first");
+    });
+    const auto second = platform::write_new_file(dir_.string(), name, [](const std::string& p) {
+        return write_through(p, "second");
+    });
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, (dir_ / "copy-2.pbm").string());
+    EXPECT_EQ(*second, (dir_ / "copy-3.pbm").string());
+    EXPECT_EQ(get(dir_ / "copy-1.pbm"), "someone else's");
+    EXPECT_EQ(get(*first), "first");
+    EXPECT_EQ(get(*second), "second");
+
+    const auto before = entries();
+    EXPECT_FALSE(platform::write_new_file(dir_.string(), name, [](const std::string& p) {
+        return write_through(p, "half") && false;
+    }));
+    EXPECT_EQ(entries(), before);
+    EXPECT_FALSE(platform::write_new_file((dir_ / "no such folder").string(), name,
+                                          [](const std::string&) { return true; }));
 }
 
 }  // namespace

@@ -127,6 +127,24 @@ ln -s ../outside/REAL.PBM pics/LINK.PBM
 [ -L pics/LINK.PBM ] || failed "the link was replaced by a file"
 saved outside/REAL.PBM || failed "the link's target did not get the picture"
 
+# --- A picture of three names (hard links, one in another folder): the new
+# picture reaches every name, which stay one file with its mode, and nothing
+# is left beside them.
+fresh hardlinked
+mkdir other
+plain_pbm white PIC.PBM
+chmod 640 PIC.PBM
+ln PIC.PBM SAME.PBM
+ln PIC.PBM other/PIC.PBM
+inode=$(stat -c %i PIC.PBM)
+run "$inkm" PIC.PBM >out 2>err
+for name in PIC.PBM SAME.PBM other/PIC.PBM; do
+    saved "$name" || failed "hard links: $name did not get the picture"
+    [ "$(stat -c '%i %h %a' "$name")" = "$inode 3 640" ] ||
+        failed "hard links: $name is inode, links, mode $(stat -c '%i %h %a' "$name"), not $inode 3 640"
+done
+[ "$(ls -A | sort | tr '\n' ' ')" = "INKM.RES PIC.PBM SAME.PBM err other out " ] || failed "hard links: left $(ls -A)"
+
 # --- A name as long as the folder takes (250 bytes) opens and saves.
 fresh long
 name=$(printf 'a%.0s' $(seq 246)).pbm
@@ -177,15 +195,57 @@ else
     done
 fi
 
+# --- A save of a picture of two names fails or is killed while the new
+# picture is copied into the file: the disk full at the second block of the
+# copy, or at the reservation of room before it, or the program killed at the
+# second block. Before the first block the file is untouched and nothing is
+# left; after it, the whole new picture is kept beside the file with the
+# file's extension (a 4000 x 2000 raw PBM, 1 MB, is copied in 16 blocks), and
+# a failure says where.
+fresh linkfault
+pbmmake -black 4000 2000 | pnmtoplainpnm >ORIGINAL
+# Save once the picture has loaded, row by row, each row a poll of the clock.
+printf 'wait 3000\nkey Alt+S\nwait 10\nkey Enter\nwait 1000\n' >big.script
+for case in "fallocate:error=ENOSPC untouched -" "pwrite64:error=ENOSPC:when=2 kept told" \
+    "pwrite64:signal=KILL:when=2 kept -"; do
+    read -r inject outcome telling <<<"$case"
+    rm -f ./.inkm-* PIC.PBM SAME.PBM
+    cp ORIGINAL PIC.PBM
+    ln PIC.PBM SAME.PBM
+    INKM_HOST=script:big.script timeout -k 5 120 strace -f -o trace -e trace="${inject%%:*}" -e inject="$inject" \
+        "$inkm" PIC.PBM >out 2>err
+    grep -q -e INJECTED -e "killed by SIGKILL" trace || failed "$inject: the save never came to it"
+    [ "$(stat -c %h PIC.PBM)" = 2 ] && [ "$(stat -c %i PIC.PBM)" = "$(stat -c %i SAME.PBM)" ] ||
+        failed "$inject: PIC.PBM and SAME.PBM are no longer one file"
+    kept=$(ls -A | grep '^\.inkm-')
+    case $outcome in
+        untouched)
+            cmp -s PIC.PBM ORIGINAL || failed "$inject: the picture changed"
+            [ -z "$kept" ] || failed "$inject: left $kept"
+            ;;
+        kept)
+            [[ "$kept" == .inkm-??????.PBM ]] || failed "$inject: kept \"$kept\", not one .inkm-XXXXXX.PBM"
+            saved "$kept" && [ "$(pamfile "$kept" | awk '{print $4, $6}')" = "4000 2000" ] &&
+                [ "$(pamsumm -sum -brief "$kept")" = 0 ] ||
+                failed "$inject: $kept is not the whole black picture"
+            ;;
+    esac
+    if [ "$telling" = told ]; then
+        grep -qF "kept whole in $work/linkfault/$kept" err || { failed "$inject: stderr does not say where"; cat err; }
+    fi
+done
+
 # --- Two copies saving one name at once: the file is always one whole
-# picture, white or black, never a mixture.
+# picture, white or black, never a mixture; from round 4 on the file has a
+# second name, which stays the same file.
 fresh race
 pbmmake -white 4000 2000 | pnmtoplainpnm >WHITE.PBM
 pbmmake -black 4000 2000 | pnmtoplainpnm >BLACK.PBM
 # Save as OUT.PBM through the selector: the name field at (229, 80)-(338, 93);
 # the overwrite question, when OUT.PBM is there, is answered Ok.
 printf 'wait 100\nclick 70 5\nwait 10\nclick 100 56\nwait 10\nclick 260 86\ntype OUT\nkey Enter\nwait 10\nkey Enter\nwait 3000\n' >saveas.script
-for round in 1 2 3; do
+for round in 1 2 3 4 5 6; do
+    [ $round = 4 ] && ln OUT.PBM LINKED.PBM
     INKM_HOST=script:saveas.script timeout -k 5 60 "$inkm" WHITE.PBM >out1 2>err1 &
     INKM_HOST=script:saveas.script timeout -k 5 60 "$inkm" BLACK.PBM >out2 2>err2 &
     wait
@@ -193,6 +253,8 @@ for round in 1 2 3; do
     sum=$(pamsumm -sum -brief OUT.PBM 2>/dev/null)
     [ "$size" = "4000 2000" ] && { [ "$sum" = 0 ] || [ "$sum" = 8000000 ]; } ||
         failed "race round $round: OUT.PBM is $size with $sum white pixels"
+    [ $round -lt 4 ] || [ "$(stat -c %i OUT.PBM)" = "$(stat -c %i LINKED.PBM)" ] ||
+        failed "race round $round: LINKED.PBM is no longer OUT.PBM"
 done
 [ -z "$(ls -A | grep inkm)" ] || failed "race: left $(ls -A | grep inkm)"
 
