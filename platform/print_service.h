@@ -1,0 +1,44 @@
+// A printer port's job at the print service (CUPS, through libcups). Every
+// libcups call blocks, so each job runs on a thread of its own and the port
+// hands it bytes through a small buffer: the program goes on polling
+// (Esc, signals) whatever the service does, and a service that stops
+// answering fails the job after the port's stall limit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/printer_port.h"
+
+namespace platform {
+
+struct ServiceJob;
+
+// Starts the job for queue `queue` (empty: the service's default
+// destination). The service is found through CUPS's own settings
+// (CUPS_SERVER, client.conf, the local socket).
+std::shared_ptr<ServiceJob> start_print_service_job(std::string queue, PrinterJobInfo info, uint32_t stall_limit_ms);
+
+// The job was for the default destination and there is none (no service
+// reachable, or no default printer): nothing was sent.
+bool service_job_has_no_default(ServiceJob& job);
+
+// Moves bytes of `queued` to the job once it is ready for them, waiting at
+// most `wait_ms` for room; false once the job has failed.
+bool hand_to_service(ServiceJob& job, std::vector<uint8_t>& queued, int wait_ms);
+
+// No more bytes come: the document ends. `abandon`: the job is cancelled
+// at the service instead.
+void close_service_job(ServiceJob& job, bool abandon);
+void cancel_service_job(ServiceJob& job);
+
+// Waits up to `wait_ms` for the job's thread to finish; true once it has.
+bool service_job_ended(ServiceJob& job, int wait_ms);
+
+// Why the job failed (empty: it has not), and where it went.
+std::string service_job_failure(ServiceJob& job);
+std::string service_job_destination(ServiceJob& job);
+
+}  // namespace platform
