@@ -91,15 +91,17 @@ std::string find_destination(ServiceJob& j, http_t* http) {
             j.fail("the print service has no queue " + j.queue);
         return {};
     }
-    std::string name = dest->name;
+    const std::string name = dest->name;
     const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
     const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const bool stopped = state && std::strcmp(state, "5") == 0;
+    const bool refusing = accepting && std::strcmp(accepting, "false") == 0;
     cupsFreeDests(1, dest);
-    if (state && std::strcmp(state, "5") == 0) {
+    if (stopped) {
         j.fail("the printer " + name + " is stopped");
         return {};
     }
-    if (accepting && std::strcmp(accepting, "false") == 0) {
+    if (refusing) {
         j.fail("the printer " + name + " does not accept jobs");
         return {};
     }
@@ -129,12 +131,31 @@ bool stream_document(ServiceJob& j, http_t* http) {
     }
 }
 
-void cancel_at_service(ServiceJob& j, const std::string& printer, int job_id) {
-    http_t* http = connect_to_service(j, static_cast<int>(j.stall.count()));
-    if (!http) return;
-    httpSetTimeout(http, static_cast<double>(j.stall.count()) / 1000.0, nullptr, nullptr);
-    cupsCancelJob2(http, printer.c_str(), job_id, 0);
-    httpClose(http);
+// The job goes as one Print-Job request with the document streamed in its
+// body: the service makes the job only once the body is whole, so a job
+// given up half-way (Esc, the program ended, a failure) never reaches a
+// printer, and nothing is left at the service to cancel.
+void send_job(ServiceJob& j, http_t* http, const std::string& printer) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     printer.c_str());
+    const std::string resource = "/printers/" + printer;
+    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, j.info.title.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 j.info.data == PrinterData::PostScript ? "application/postscript" : CUPS_FORMAT_RAW);
+    if (cupsSendRequest(http, request, resource.c_str(), CUPS_LENGTH_VARIABLE) != HTTP_STATUS_CONTINUE) {
+        j.fail(service_error(j));
+    } else {
+        j.enter(ServiceJob::Phase::Ready);
+        if (stream_document(j, http)) {
+            ippDelete(cupsGetResponse(http, resource.c_str()));
+            if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) j.fail(service_error(j));
+        }
+    }
+    ippDelete(request);
 }
 
 void run_job(ServiceJob& j) {
@@ -152,33 +173,14 @@ void run_job(ServiceJob& j) {
         return;
     }
     httpSetTimeout(http, kCallbackSeconds, keep_waiting, &j);
-    const std::string printer = find_destination(j, http);
-    int job_id = 0;
-    bool done = false;
-    if (!printer.empty()) {
+    if (const std::string printer = find_destination(j, http); !printer.empty()) {
         {
             const std::lock_guard lock(j.m);
             j.printer = printer;
         }
-        const char* format = j.info.data == PrinterData::PostScript ? "application/postscript" : CUPS_FORMAT_RAW;
-        job_id = cupsCreateJob(http, printer.c_str(), j.info.title.c_str(), 0, nullptr);
-        if (job_id == 0) {
-            j.fail(service_error(j));
-        } else if (cupsStartDocument(http, printer.c_str(), job_id, j.info.title.c_str(), format, 1) !=
-                   HTTP_STATUS_CONTINUE) {
-            j.fail(service_error(j));
-        } else {
-            j.enter(ServiceJob::Phase::Ready);
-            if (stream_document(j, http)) {
-                if (cupsFinishDocument(http, printer.c_str()) == IPP_STATUS_OK)
-                    done = true;
-                else
-                    j.fail(service_error(j));
-            }
-        }
+        send_job(j, http, printer);
     }
     httpClose(http);
-    if (job_id != 0 && !done) cancel_at_service(j, printer, job_id);
 }
 
 }  // namespace
