@@ -1,8 +1,8 @@
-// A printer port's job at the print service (CUPS, through libcups). Every
-// libcups call blocks, so each job runs on a thread of its own and the port
-// hands it bytes through a small buffer: the program goes on polling
-// (Esc, signals) whatever the service does, and a service that stops
-// answering fails the job after the port's stall limit.
+// A printer port's job at the print service. Every call of a session
+// (CUPS's, through libcups) may block, so each job runs on a thread of its
+// own and the port hands it bytes through a small buffer: the program goes
+// on polling (Esc, signals) whatever the service does, and a service that
+// stops answering fails the job after the port's stall limit.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,14 @@ namespace platform {
 
 struct ServiceJob;
 
+// CUPS's session, found through CUPS's own settings (CUPS_SERVER,
+// client.conf, the local socket).
+std::unique_ptr<PrintServiceSession> cups_session(KeepWaiting keep_waiting, uint32_t stall_limit_ms);
+
 // Starts the job for queue `queue` (empty: the service's default
-// destination). The service is found through CUPS's own settings
-// (CUPS_SERVER, client.conf, the local socket).
-std::shared_ptr<ServiceJob> start_print_service_job(std::string queue, PrinterJobInfo info, uint32_t stall_limit_ms);
+// destination) with a session of `service` (empty: CUPS's).
+std::shared_ptr<ServiceJob> start_print_service_job(const PrintService& service, std::string queue,
+                                                    PrinterJobInfo info, uint32_t stall_limit_ms);
 
 // The job was for the default destination and there is none (no service
 // reachable, or no default printer): nothing was sent.

@@ -135,7 +135,7 @@ void open_path(PrinterStream& s, const std::string& path) {
 PrinterPort& port_at(int port) { return machine().printers.at(static_cast<size_t>(port)); }
 
 void start_service_job(PrinterStream& s, const PrinterPort& p, std::string queue) {
-    s.service = start_print_service_job(std::move(queue), p.job, p.stall_limit_ms);
+    s.service = start_print_service_job(p.service, std::move(queue), p.job, p.stall_limit_ms);
 }
 
 PrinterStream& stream_of(PrinterPort& p, int port) {

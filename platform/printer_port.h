@@ -30,7 +30,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +65,25 @@ struct PrinterJobInfo {
 // Prefix of a destination that names a print service queue.
 inline constexpr std::string_view kPrintServicePrefix = "cups:";
 
+// One job's conversation with the print service, on the job's own thread,
+// in this order: find, start, write for every stretch of bytes, finish.
+// Any call may block; while one waits on the service it asks keep_waiting
+// every few milliseconds and fails once that answers false. A session
+// dropped before finish leaves no job at the service.
+struct PrintServiceSession {
+    enum class Found { Printer, NoDefault, Failed };
+    virtual ~PrintServiceSession() = default;
+    // The printer `queue` names (empty: the default printer), once it takes
+    // jobs; NoDefault when the default is asked for and there is none (or
+    // no service).
+    virtual Found find(const std::string& queue, std::string& printer, std::string& why) = 0;
+    virtual bool start(const std::string& printer, const PrinterJobInfo& info, std::string& why) = 0;
+    virtual bool write(std::span<const uint8_t> bytes, std::string& why) = 0;
+    virtual bool finish(std::string& why) = 0;
+};
+using KeepWaiting = std::function<bool()>;
+using PrintService = std::function<std::unique_ptr<PrintServiceSession>(KeepWaiting, uint32_t stall_limit_ms)>;
+
 struct PrinterPort {
     std::string destination;  // empty: the service's default, else lptN.prn
     // A destination that takes no byte for this long (real time) has failed.
@@ -71,6 +92,7 @@ struct PrinterPort {
     std::string failure;                    // why the last job failed, empty when it did not
     std::string used;                       // where the last job went (a queue, a file, a command)
     PrinterJobInfo job;                     // of the next or current job
+    PrintService service;                   // its sessions; empty: CUPS's
 
     PrinterPort();
     explicit PrinterPort(std::string destination_);
