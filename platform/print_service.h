@@ -33,9 +33,10 @@ bool service_job_has_no_default(ServiceJob& job);
 // most `wait_ms` for room; false once the job has failed.
 bool hand_to_service(ServiceJob& job, std::vector<uint8_t>& queued, int wait_ms);
 
-// No more bytes come: the document ends. `abandon`: the job is cancelled
-// at the service instead.
+// No more bytes come: the document ends. `abandon`: the job is dropped
+// instead, and the service makes no job of it.
 void close_service_job(ServiceJob& job, bool abandon);
+// Drops the job at once, whatever its thread is waiting for.
 void cancel_service_job(ServiceJob& job);
 
 // Waits up to `wait_ms` for the job's thread to finish; true once it has.

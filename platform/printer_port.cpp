@@ -8,13 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -248,8 +245,7 @@ PrinterPort::~PrinterPort() {
     if (stream) {
         stream->cancelled = true;
         if (!stream->closing) close_destination(*stream);
-        reap_step(*stream, stream->closed_at + kCancelGrace);
-        if (stream->pid >= 0) reap_step(*stream, Clock::now());
+        reap_step(*stream, Clock::now());
     }
 }
 
@@ -350,7 +346,7 @@ JobEnd finish_printer_job(int port) {
         } else if (!s.cancelled && !s.failed && !service_job_failure(*s.service).empty()) {
             s.fail(service_job_failure(*s.service));
         }
-        if (s.service) s.name = service_job_destination(*s.service);
+        s.name = service_job_destination(*s.service);
     }
     const bool ok = !s.failed || s.cancelled;
     p.used = s.name;
