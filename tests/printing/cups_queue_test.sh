@@ -12,7 +12,7 @@
 #     made holds exactly the picture's dots;
 #   - a missing queue and a stopped printer: the "Bad device" alert, the
 #     reason on standard error, the picture as it was;
-#   - Esc during a job: the service cancels it.
+#   - Esc during a job: the service drops it, nothing is printed.
 #   cups_queue_test.sh INKM DIST_DIR PRINT_CHECK
 # Exit 77 (skipped) only when cupsd cannot be started here.
 set -uo pipefail
