@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/machine.h"
+#include "platform/print_service.h"
 
 extern char** environ;
 
@@ -26,11 +27,16 @@ using Clock = std::chrono::steady_clock;
 struct PrinterStream {
     int fd = -1;
     pid_t pid = -1;  // the command's process, when the destination is one
+    std::shared_ptr<ServiceJob> service;  // the print service's job, when the destination is one
     std::string name;
     std::vector<uint8_t> queued;
     bool failed = false;
+    bool cancelled = false;
+    bool closing = false;  // the destination is closed; a command or the service is still at it
     std::string why;
     Clock::time_point last_progress = Clock::now();
+    Clock::time_point cancelled_at{};
+    Clock::time_point closed_at{};
 
     void fail(std::string reason) {
         if (failed) return;
@@ -42,7 +48,11 @@ struct PrinterStream {
 namespace {
 
 constexpr size_t kQueueBytes = 4096;
+// A stopped job still queues its ending (a reset, two interrupts) beyond a full queue.
+constexpr size_t kCancelledQueueBytes = kQueueBytes + 256;
 constexpr int kBusyWaitMs = 10;
+// How long a stopped job's destination has to take what is queued.
+constexpr auto kCancelGrace = std::chrono::milliseconds(100);
 
 std::string errno_text(int e) { return std::strerror(e); }
 
@@ -121,18 +131,36 @@ void open_path(PrinterStream& s, const std::string& path) {
 
 PrinterPort& port_at(int port) { return machine().printers.at(static_cast<size_t>(port)); }
 
-PrinterStream& stream_of(PrinterPort& p) {
+void start_service_job(PrinterStream& s, const PrinterPort& p, std::string queue) {
+    s.service = start_print_service_job(p.service, std::move(queue), p.job, p.stall_limit_ms);
+}
+
+PrinterStream& stream_of(PrinterPort& p, int port) {
     if (!p.stream) {
         p.stream = std::make_unique<PrinterStream>();
         p.failure.clear();
         PrinterStream& s = *p.stream;
         s.name = p.destination;
-        if (s.name.starts_with('|'))
+        if (s.name.empty()) {
+            s.name = "the default printer";
+            start_service_job(s, p, "");
+        } else if (s.name.starts_with(kPrintServicePrefix)) {
+            start_service_job(s, p, s.name.substr(kPrintServicePrefix.size()));
+        } else if (s.name.starts_with('|')) {
             start_command(s, std::string_view(s.name).substr(1));
-        else
+        } else {
             open_path(s, s.name);
+        }
     }
-    return *p.stream;
+    PrinterStream& s = *p.stream;
+    // The service has no default printer (or there is no service): the job
+    // goes to the port's file, with what was queued for the service.
+    if (s.service && service_job_has_no_default(*s.service)) {
+        s.service.reset();
+        s.name = default_printer_destination(port);
+        open_path(s, s.name);
+    }
+    return s;
 }
 
 // Writes what the destination takes now, waiting up to `wait_ms` for it to
@@ -140,6 +168,10 @@ PrinterStream& stream_of(PrinterPort& p) {
 // for the stall limit.
 void push_out(PrinterStream& s, uint32_t stall_limit_ms, int wait_ms) {
     if (s.failed || s.queued.empty()) return;
+    if (s.service) {
+        if (!hand_to_service(*s.service, s.queued, wait_ms)) s.fail(service_job_failure(*s.service));
+        return;
+    }
     const SigpipeBlocked guard;
     size_t done = 0;
     bool waited = false;
@@ -167,18 +199,19 @@ void push_out(PrinterStream& s, uint32_t stall_limit_ms, int wait_ms) {
     s.queued.erase(s.queued.begin(), s.queued.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
-// Waits for the command to end (up to the stall limit, then stops it).
-void reap(PrinterStream& s, uint32_t stall_limit_ms) {
-    if (s.pid < 0) return;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(stall_limit_ms);
+// One look at the command: ended (its status judged) or not yet. A
+// command still running at `deadline` is killed.
+bool reap_step(PrinterStream& s, Clock::time_point deadline) {
+    if (s.pid < 0) return true;
     int status = 0;
-    pid_t r = 0;
-    while ((r = waitpid(s.pid, &status, WNOHANG)) == 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pid_t r = waitpid(s.pid, &status, WNOHANG);
+    if (r == 0 && Clock::now() < deadline) return false;
     if (r == 0) {
         kill(s.pid, SIGKILL);
         waitpid(s.pid, &status, 0);
-        s.fail("the command did not end");
+        if (!s.cancelled) s.fail("the command did not end");
+    } else if (s.cancelled) {
+        // A stopped job's command is ended on purpose; how it ends is no news.
     } else if (r < 0) {
         s.fail("the command is lost: " + errno_text(errno));
     } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
@@ -187,6 +220,17 @@ void reap(PrinterStream& s, uint32_t stall_limit_ms) {
         s.fail("the command was ended by signal " + std::to_string(WTERMSIG(status)));
     }
     s.pid = -1;
+    return true;
+}
+
+void close_destination(PrinterStream& s) {
+    if (s.fd >= 0 && close(s.fd) != 0 && !s.failed && !s.cancelled) s.fail("close: " + errno_text(errno));
+    s.fd = -1;
+    s.closing = true;
+    s.closed_at = Clock::now();
+    // A stopped job's command is told to end; it gets the grace to do so.
+    if (s.cancelled && s.pid >= 0) kill(s.pid, SIGTERM);
+    if (s.service) close_service_job(*s.service, s.cancelled || s.failed);
 }
 
 }  // namespace
@@ -197,13 +241,11 @@ PrinterPort::PrinterPort(PrinterPort&&) noexcept = default;
 PrinterPort& PrinterPort::operator=(PrinterPort&&) noexcept = default;
 PrinterPort::~PrinterPort() {
     // A job left open (the program ends in the middle of one) still lets go
-    // of its destination and its command.
+    // of its destination, its command and its job at the service.
     if (stream) {
-        if (stream->fd >= 0) close(stream->fd);
-        if (stream->pid >= 0) {
-            stream->fd = -1;
-            reap(*stream, stall_limit_ms);
-        }
+        stream->cancelled = true;
+        if (!stream->closing) close_destination(*stream);
+        reap_step(*stream, Clock::now());
     }
 }
 
@@ -214,7 +256,7 @@ PrinterPorts printer_ports_from_environment() {
     for (int i = 0; i < kPrinterPortCount; ++i) {
         const std::string name = "INKM_LPT" + std::to_string(i + 1);
         const char* v = std::getenv(name.c_str());
-        ports[static_cast<size_t>(i)].destination = v && *v ? v : default_printer_destination(i);
+        ports[static_cast<size_t>(i)].destination = v ? v : "";
     }
     return ports;
 }
@@ -245,17 +287,28 @@ std::vector<std::string> split_command_words(std::string_view command) {
     return words;
 }
 
+void begin_printer_job(int port, PrinterJobInfo info) { port_at(port).job = std::move(info); }
+
 uint8_t printer_status(int port) {
     PrinterPort& p = port_at(port);
-    PrinterStream& s = stream_of(p);
-    if (s.queued.size() >= kQueueBytes) push_out(s, p.stall_limit_ms, kBusyWaitMs);
+    PrinterStream& s = stream_of(p, port);
+    // A stopped job never waits: what its destination cannot take is dropped.
+    if (s.cancelled) return s.failed ? kPrinterFailed : kPrinterNotBusy | kPrinterSelected;
+    if (s.queued.size() >= kQueueBytes || (s.service && !s.queued.empty())) push_out(s, p.stall_limit_ms, kBusyWaitMs);
     if (s.failed) return kPrinterFailed;
     return s.queued.size() < kQueueBytes ? kPrinterNotBusy | kPrinterSelected : kPrinterSelected;
 }
 
 uint8_t print_character(int port, uint8_t byte) {
     PrinterPort& p = port_at(port);
-    PrinterStream& s = stream_of(p);
+    PrinterStream& s = stream_of(p, port);
+    if (s.failed) return kPrinterFailed;
+    if (s.cancelled) {
+        // Sent at once: the interrupts that end a stopped PostScript job come a second apart.
+        if (s.queued.size() < kCancelledQueueBytes) s.queued.push_back(byte);
+        push_out(s, p.stall_limit_ms, 0);
+        return kPrinterNotBusy | kPrinterSelected;
+    }
     // A caller that did not wait for not busy waits here, up to the stall limit.
     while (!s.failed && s.queued.size() >= kQueueBytes) push_out(s, p.stall_limit_ms, kBusyWaitMs);
     if (s.failed) return kPrinterFailed;
@@ -264,18 +317,63 @@ uint8_t print_character(int port, uint8_t byte) {
     return s.failed ? kPrinterFailed : kPrinterNotBusy | kPrinterSelected;
 }
 
-bool end_printer_job(int port) {
+JobEnd finish_printer_job(int port) {
     PrinterPort& p = port_at(port);
-    if (!p.stream) return true;  // nothing was sent: nothing opens
-    PrinterStream& s = *p.stream;
-    while (!s.failed && !s.queued.empty()) push_out(s, p.stall_limit_ms, 50);
-    if (s.fd >= 0 && close(s.fd) != 0 && !s.failed) s.fail("close: " + errno_text(errno));
-    s.fd = -1;
-    reap(s, p.stall_limit_ms);  // after the close: the command sees the end of its input
-    const bool ok = !s.failed;
+    if (!p.stream) return JobEnd::Done;  // nothing was sent: nothing opens
+    PrinterStream& s = stream_of(p, port);
+    const auto stall = std::chrono::milliseconds(p.stall_limit_ms);
+    if (!s.closing) {
+        // The queue goes out first, within the stall limit (a stopped job's within the grace).
+        const auto grace_over = [&] { return s.cancelled && Clock::now() - s.cancelled_at > kCancelGrace; };
+        if (!s.failed && !s.queued.empty() && !grace_over()) {
+            push_out(s, p.stall_limit_ms, kBusyWaitMs);
+            if (!s.failed && !s.queued.empty() && !grace_over()) return JobEnd::Pending;
+        }
+        close_destination(s);
+    }
+    // After the close: a command sees the end of its input, the service the end of the document.
+    const auto deadline = s.closed_at + (s.cancelled ? std::chrono::duration_cast<Clock::duration>(kCancelGrace)
+                                                     : std::chrono::duration_cast<Clock::duration>(stall));
+    if (!reap_step(s, deadline)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return JobEnd::Pending;
+    }
+    if (s.service) {
+        if (!service_job_ended(*s.service, kBusyWaitMs)) {
+            if (Clock::now() < deadline) return JobEnd::Pending;
+            // Past its time: the job is left to end on its own.
+            if (!s.cancelled) s.fail("the print service did not take the job in time");
+        } else if (!s.cancelled && !s.failed && !service_job_failure(*s.service).empty()) {
+            s.fail(service_job_failure(*s.service));
+        }
+        s.name = service_job_destination(*s.service);
+    }
+    const bool ok = !s.failed || s.cancelled;
+    p.used = s.name;
     p.failure = ok ? "" : s.name + ": " + s.why;
     p.stream.reset();
-    return ok;
+    return ok ? JobEnd::Done : JobEnd::Failed;
+}
+
+bool end_printer_job(int port) {
+    JobEnd e;
+    while ((e = finish_printer_job(port)) == JobEnd::Pending) {
+    }
+    return e == JobEnd::Done;
+}
+
+void cancel_printer_job(int port) {
+    PrinterPort& p = port_at(port);
+    if (!p.stream) return;
+    if (p.stream->cancelled) return;
+    p.stream->cancelled = true;
+    p.stream->cancelled_at = Clock::now();
+    if (p.stream->service) cancel_service_job(*p.stream->service);
+}
+
+bool printer_job_cancelled(int port) {
+    const PrinterPort& p = port_at(port);
+    return p.stream && p.stream->cancelled;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/printer_port.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,48 @@ TEST_F(PortFixture, ADeviceThatTakesNothingTimesOut) {
     EXPECT_FALSE(platform::end_printer_job(0));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_NE(port().failure.find("took no byte"), std::string::npos) << port().failure;
+    close(reader);
+}
+
+// A stopped job lets go of a port that takes nothing at once: its ending
+// is taken without a wait, nothing waits for the stall limit, and the
+// command is ended.
+TEST_F(PortFixture, AStoppedJobLetsGoOfAStalledPortAtOnce) {
+    const fs::path fifo = dir / "stalled";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // open, never read
+    ASSERT_GE(reader, 0);
+    const fs::path pid_file = dir / "pid";
+    struct Case {
+        std::string name, destination;
+    };
+    const Case cases[] = {
+        {"fifo nobody reads", fifo.string()},
+        {"command that never reads", "|sh -c 'echo $$ >\"$0\"; exec sleep 60' '" + pid_file.string() + "'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port().destination = c.destination;
+        // Fill the destination until the port says busy.
+        int sent = 0;
+        while (platform::printer_status(0) & platform::kPrinterNotBusy && sent < (1 << 22)) {
+            platform::print_character(0, 'x');
+            ++sent;
+        }
+        ASSERT_FALSE(platform::printer_status(0) & (platform::kPrinterNotBusy | platform::kPrinterFailed));
+        const auto start = std::chrono::steady_clock::now();
+        platform::cancel_printer_job(0);
+        EXPECT_TRUE(platform::printer_job_cancelled(0));
+        for (const char e : std::string_view("\x1b" "E")) {
+            EXPECT_TRUE(platform::printer_status(0) & platform::kPrinterNotBusy);
+            platform::print_character(0, static_cast<uint8_t>(e));
+        }
+        EXPECT_TRUE(platform::end_printer_job(0)) << port().failure;  // a stopped job is no failure
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        EXPECT_FALSE(platform::printer_job_cancelled(0));
+    }
+    const pid_t command = std::stoi(read(pid_file));
+    EXPECT_NE(kill(command, 0), 0) << "the command still runs";
     close(reader);
 }
 

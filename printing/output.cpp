@@ -1,7 +1,9 @@
 #include "printing/output.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "drivers/sdk/inkm_driver.h"
 #include "drivers/sdk/inkm_printer.h"
@@ -9,6 +11,7 @@
 #include "printing/printer_driver.h"
 #include "state/config_block.h"
 #include "state/state.h"
+#include "ui/input.h"
 
 namespace printing {
 namespace {
@@ -30,8 +33,24 @@ bool send_format(Output& o, const char* format, Args... args) {
     return send_text({o.text.data(), std::min(static_cast<size_t>(n), o.text.size() - 1)});
 }
 
+// The comments a spooler reads before the program: what the job is, and
+// where the picture lies on the page (the program puts it at 25, 50 points).
+void postscript_comments(Output& o, double pixwidth, double pixheight) {
+    std::string title;
+    for (const char c : o.title)
+        if (c >= ' ' && c <= '~') title += c;
+    send_text("%!PS-Adobe-3.0\r\n");
+    send_text("%%Creator: Inkwellington\r\n");
+    send_format(o, "%%%%Title: %s\r\n", title.c_str());
+    send_format(o, "%%%%BoundingBox: 25 50 %d %d\r\n", static_cast<int>(std::ceil(25 + pixwidth)),
+                static_cast<int>(std::ceil(50 + pixheight)));
+    send_text("%%Pages: 1\r\n");
+    send_text("%%EndComments\r\n");
+}
+
 void postscript_program(Output& o) {
     const double d = postscript_divisor(o.kind);
+    postscript_comments(o, o.width / d, o.height / d);
     send_format(o, "/bytes %d def\r\n", o.bytes_per_row);
     send_format(o, "/width %d def\r\n", o.bytes_per_row * 8);
     send_format(o, "/height %d def\r\n", o.height);
@@ -61,14 +80,41 @@ int printer_port() {
 
 bool port_failed() { return platform::printer_status(printer_port()) & platform::kPrinterFailed; }
 
+bool job_stopped() { return platform::printer_job_cancelled(printer_port()); }
+
+bool esc_read() {
+    bool esc = false;
+    while (ui::key_waiting())
+        if (ui::read_key() == ui::kKeyEsc) esc = true;
+    return esc;
+}
+
 bool send_byte(uint8_t byte) {
     const int port = printer_port();
     for (;;) {
         const uint8_t status = platform::printer_status(port);
         if (status & platform::kPrinterFailed) return false;  // the port gives up after its stall limit
         if (status & platform::kPrinterNotBusy) break;
+        // A busy port is one the user may give up on; the key check also
+        // acts on a termination signal.
+        if (esc_read()) platform::cancel_printer_job(port);
     }
     return !(platform::print_character(port, byte) & platform::kPrinterFailed);
+}
+
+uint16_t finish_port_job() {
+    const int port = printer_port();
+    platform::JobEnd end;
+    bool stopped = false;
+    while ((end = platform::finish_printer_job(port)) == platform::JobEnd::Pending) {
+        if (esc_read()) platform::cancel_printer_job(port);
+        stopped = stopped || platform::printer_job_cancelled(port);
+    }
+    if (stopped) return INKM_ERR_CANCELLED;
+    if (end == platform::JobEnd::Done) return 0;
+    std::fprintf(stderr, "Inkwellington: the picture was not printed: %s\n",
+                 platform::machine().printers.at(static_cast<size_t>(port)).failure.c_str());
+    return INKM_ERR_BAD_DEVICE;
 }
 
 bool send_bytes(std::span<const uint8_t> bytes) {

@@ -27,6 +27,8 @@ double postscript_divisor(int kind);
 // --- The port routine, on the configuration block's printer port ---
 // Waits while the printer is busy, then prints the byte; false once the
 // port has failed (the byte and every later one of the job are dropped).
+// While it waits, Esc stops the job (the port then drops what it cannot
+// take at once, see job_stopped) and a termination signal is acted on.
 bool send_byte(uint8_t byte);
 bool send_bytes(std::span<const uint8_t> bytes);
 bool send_text(std::string_view text);
@@ -34,6 +36,14 @@ bool send_text(std::string_view text);
 bool port_failed();
 // The configured port, 0-2 (LPT1-LPT3); another value of the field means LPT1.
 int printer_port();
+// Esc was pressed while the port waited: the job is stopped.
+bool job_stopped();
+// Reads the keys waiting; true when one is Esc (the others are dropped).
+bool esc_read();
+// Ends the job at the port, waiting for it as send_byte does: 0, 6 when
+// Esc stopped the job, or 11 when the destination failed (the reason is
+// then on standard error).
+uint16_t finish_port_job();
 
 // One job's output.
 struct Output {
@@ -43,6 +53,7 @@ struct Output {
     // Kind 8: band height x bytes per row, white where no row is yet.
     std::optional<platform::HeapBlock> band;
     int band_rows = 0;
+    std::string_view title;  // the picture's name, for the PostScript comments
 };
 
 // The job's result: 0, or for kind 8 12 (no driver) or 7 (no band buffer),

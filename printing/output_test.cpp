@@ -68,6 +68,7 @@ struct OutputFixture : ::testing::Test {
         o.height = p.height;
         o.bytes_per_row = static_cast<uint16_t>((p.width + 7) / 8);
         o.text = text;
+        o.title = "PICTURE.PCX";
         EXPECT_EQ(printing::begin_output(o), 0);
         for (int i = 0; i < p.height; ++i) printing::send_row(o, p.rows[i], i);
         printing::end_output(o, copies, result);
@@ -128,7 +129,10 @@ TEST_F(OutputFixture, LaserJetWhiteRowIsZeroBytesAndAStoppedJobResets) {
 TEST_F(OutputFixture, PostScriptProgramFor640By480At300Dpi) {
     Picture pic = make_picture(640, 480, [](int x, int y) { return x == y; });
     const std::string out = print(pic, 7, 2);
+    // The comments first: the picture spans 153.85 x 115.38 points from (25, 50).
     const std::string header =
+        "%!PS-Adobe-3.0\r\n%%Creator: Inkwellington\r\n%%Title: PICTURE.PCX\r\n"
+        "%%BoundingBox: 25 50 179 166\r\n%%Pages: 1\r\n%%EndComments\r\n"
         "/bytes 80 def\r\n/width 640 def\r\n/height 480 def\r\n"
         "/pixwidth 153.846154 def\r\n/pixheight 115.384615 def\r\n"
         "/picstr bytes string def\r\n/dopic {\r\ngsave width height 1\r\n[width 0 0 height neg 0 height]\r\n"

@@ -78,6 +78,13 @@ uint16_t print_job(int copies) {
     out.height = s.picture_height;
     out.bytes_per_row = s.row_length();
     out.text = {reinterpret_cast<char*>(text->data()), text->size()};
+    const std::string title = s.document_name.empty() ? "Untitled" : s.document_name;
+    out.title = title;
+    // The print service converts PostScript for any printer; the other
+    // languages are the printer's own and go as they are.
+    const bool postscript = out.kind >= 4 && out.kind < kDriverKind;
+    platform::begin_printer_job(printer_port(),
+                                {title, postscript ? platform::PrinterData::PostScript : platform::PrinterData::Raw});
     uint16_t result = begin_output(out);
     const bool begun = result == 0;
     if (begun) {
@@ -96,16 +103,25 @@ uint16_t print_job(int copies) {
                 break;
             }
             send_row(out, std::span(row, out.bytes_per_row), i);
+            if (job_stopped()) {
+                result = INKM_ERR_CANCELLED;
+                break;
+            }
             if (port_failed()) {
                 result = INKM_ERR_BAD_DEVICE;
                 break;
             }
         }
+        // A stopped job's ending is the last the port takes, and it waits
+        // for nothing: a port that takes no more drops it.
+        if (result == INKM_ERR_CANCELLED) platform::cancel_printer_job(printer_port());
         end_output(out, copies, result);
     }
-    // A destination that failed at the end (a command that exits non-zero)
-    // fails the job as surely as one that failed on the way.
-    if (!platform::end_printer_job(printer_port()) && result != INKM_ERR_CANCELLED) result = INKM_ERR_BAD_DEVICE;
+    // A destination that fails at the end (a command that exits non-zero, a
+    // job the print service refuses) fails the job as surely as one that
+    // failed on the way; Esc while the port finishes still stops it.
+    const uint16_t ending = finish_port_job();
+    if (result == 0) result = ending;
     ui::arrow_pointer();
     progress.close();
     return result;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include "canvas/screen.h"
 #include "platform/test_machine.h"
+#include "platform/test_print_service.h"
 #include "printing/output.h"
 #include "printing/printer_driver.h"
 #include "resources/image_memory.h"
@@ -199,6 +201,104 @@ TEST_F(PrintDialog, AFailingPortEndsTheJobWithBadDevice) {
         EXPECT_TRUE(shows_text(d, 96, 90, "Bad device"));
         expect_picture_unchanged();
     }
+}
+
+// The print service gets each job with the picture's name as its title, as
+// PostScript for the PostScript kinds (for it to convert) and raw for the
+// others, and its bytes as a file port gets them.
+TEST_F(PrintDialog, ThePrintServiceGetsTheJobAsItIs) {
+    platform::StandInPrintService service({{"office", "lab"}, "office", false, ""});
+    app::state().document_name = "ROSES.PCX";
+    struct Case {
+        int kind;
+        std::string destination, printer;
+        platform::PrinterData data;
+    };
+    const Case cases[] = {
+        {0, "", "office", platform::PrinterData::Raw},
+        {3, "cups:lab", "lab", platform::PrinterData::Raw},
+        {4, "", "office", platform::PrinterData::PostScript},
+        {7, "cups:lab", "lab", platform::PrinterData::PostScript},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        app::config().set_word(app::Word::DefaultPrinter, static_cast<uint16_t>(c.kind));
+        platform::PrinterPort& port = tm.machine().printers[0];
+        port.destination = file.string();
+        port.service = nullptr;
+        fs::remove(file);
+        tm.queue("wait 1000\n");
+        ASSERT_EQ(printing::print_job(2), 0);
+        port.destination = c.destination;
+        port.service = service.service();
+        ASSERT_EQ(printing::print_job(2), 0) << port.failure;
+        const auto jobs = service.jobs();
+        ASSERT_FALSE(jobs.empty());
+        const auto& job = jobs.back();
+        EXPECT_EQ(job.printer, c.printer);
+        EXPECT_EQ(job.info.title, "ROSES.PCX");
+        EXPECT_EQ(job.info.data, c.data);
+        EXPECT_TRUE(job.finished);
+        EXPECT_EQ(job.bytes, printed());
+    }
+}
+
+TEST_F(PrintDialog, PrintServiceFailuresEndTheJobWithBadDevice) {
+    struct Case {
+        const char* name;
+        platform::StandInPrintService::Setup setup;
+        std::string destination;
+    };
+    const Case cases[] = {
+        {"no such queue", {{"office"}, "office", false, ""}, "cups:attic"},
+        {"the job refused", {{"office"}, "office", false, "document-format not supported"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::StandInPrintService service(c.setup);
+        tm.machine().printers[0].destination = c.destination;
+        tm.machine().printers[0].service = service.service();
+        tm.queue("wait 1000\n");
+        EXPECT_EQ(printing::print_job(1), 11);
+        for (const auto& job : service.jobs()) EXPECT_FALSE(job.finished);
+        expect_picture_unchanged();
+    }
+}
+
+// A machine whose service has no default printer prints to lpt1.prn in the
+// current folder.
+TEST_F(PrintDialog, WithoutADefaultPrinterTheJobGoesToTheFile) {
+    platform::StandInPrintService service({{"lab"}, "", false, ""});
+    app::config().set_word(app::Word::DefaultPrinter, 0);  // LaserJet
+    tm.machine().printers[0].destination = "";
+    tm.machine().printers[0].service = service.service();
+    const fs::path was = fs::current_path();
+    fs::current_path(dir);
+    tm.queue("wait 1000\n");
+    const uint16_t result = printing::print_job(1);
+    fs::current_path(was);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(service.jobs().empty());
+    const auto commands = test_print::parse_pcl(printed());
+    ASSERT_TRUE(commands);
+    EXPECT_EQ(test_print::pcl_raster(*commands).height, 12);
+    EXPECT_EQ(tm.machine().printers[0].used, "lpt1.prn");
+}
+
+// A service that takes nothing holds the job until Esc, which ends it at
+// once (no wait for the port's 15 s), and the service never has the job.
+TEST_F(PrintDialog, EscEndsAJobTheServiceDoesNotTake) {
+    platform::StandInPrintService service({{"office"}, "office", true, ""});
+    app::config().set_word(app::Word::DefaultPrinter, 0);
+    open_picture(1600, 400);  // more than the port and the service's buffer hold
+    tm.machine().printers[0].destination = "";
+    tm.machine().printers[0].service = service.service();
+    const auto start = std::chrono::steady_clock::now();
+    tm.queue("wait 20\nkey Esc\nwait 100000\n");
+    EXPECT_EQ(printing::print_job(1), 6);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(service.jobs().size(), 1u);
+    EXPECT_FALSE(service.jobs()[0].finished);
 }
 
 TEST_F(PrintDialog, NoHeapForTheJobPrintsNothingAndSaysSo) {

@@ -93,7 +93,7 @@ TEST_F(PrinterDrivers, TheEscp24ModulePrintsThroughTheProgramsPort) {
     app::config().set_word(app::Word::PrinterPort, 1);
     auto black = [](int x, int y) { return (x + y) % 3 == 0 || y == 29; };
     std::vector<char> text(printing::kTextBufferBytes);
-    printing::Output o{printing::kDriverKind, 16, 30, 2, text, std::nullopt, 0};
+    printing::Output o{printing::kDriverKind, 16, 30, 2, text, std::nullopt, 0, {}};
     ASSERT_EQ(printing::begin_output(o), 0);
     for (int y = 0; y < 30; ++y) {
         uint8_t row[2] = {0xFF, 0xFF};

@@ -19,7 +19,10 @@ set -euo pipefail
 # desktop-file-utils and appstream (validators of the desktop entry and the
 # AppStream data), man-db (man --warnings on the manual pages).
 # Ghostscript renders the PostScript the program prints; cups, cups-client and
-# cups-bsd give the printing test a real print queue (cupsd, lpadmin, lp).
+# cups-bsd give the printing test a real print queue (cupsd, lpadmin, lp),
+# cups-filters its driver queue (the Generic PDF printer and the filters that
+# convert a PostScript job for it). libcups2-dev: the printer ports print to
+# the print service's queues through libcups.
 PACKAGES=(
     g++ cmake ninja-build pkg-config
     libsdl2-dev libpng-dev libtiff-dev libgif-dev
@@ -31,7 +34,7 @@ PACKAGES=(
     libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
     libncurses-dev tmux
     dpkg-dev lintian desktop-file-utils appstream man-db
-    ghostscript cups cups-client cups-bsd
+    ghostscript cups cups-client cups-bsd cups-filters libcups2-dev
 )
 
 missing=()

@@ -11,6 +11,10 @@ fail=0
 failed() { echo "FAIL: $*"; fail=1; }
 cd "$work" || exit 1
 cp "$dist/INKM.RES" .
+# A port with no setting prints to the print service's default printer when
+# there is one: these runs must find none (no server at this socket), so
+# they print to lptN.prn.
+export CUPS_SERVER=$work/no-print-service.sock
 pbmmake -g 64 40 >small.pbm
 pbmmake -g 640 480 >large.pbm
 
@@ -105,6 +109,60 @@ run device large.pbm "$fault_script" "INKM_LPT1=$work/device/lpt"
 check_fault device
 wait "$reader" 2>/dev/null
 [ "$(wc -c <device/got)" = 3000 ] || failed "device: the reader did not get its 3000 bytes"
+
+# Ports that stop taking bytes (a FIFO opened but never read, a command
+# that never reads): the job waits for them, yet Esc still ends it, with no
+# alert and long before the port's 15 s time-out, and the command is ended.
+# The picture is 8000 pixels wide, so the pipe is full after some 60 rows.
+pbmmake -g 8000 100 >wide.pbm
+mkdir -p stalled
+mkfifo stalled/fifo
+exec 7<>stalled/fifo  # a reader that never reads
+for case in "fifo $work/stalled/fifo" "command |sh -c 'echo \$\$ >stalled.pid; exec sleep 60'"; do
+    read -r name destination <<<"$case"
+    start=$(date +%s%N)
+    run "stalled_$name" wide.pbm "snap before.pbm
+key Alt+P
+$(kind 0)
+key Enter
+wait 150
+key Esc
+wait 100
+snap after.pbm" "INKM_LPT1=$destination"
+    took=$(( ($(date +%s%N) - start) / 1000000 ))
+    echo "stalled $name: the run took $took ms"
+    [ "$took" -lt 5000 ] || failed "stalled $name: the run took $took ms: Esc waited for the time-out"
+    cmp -s "stalled_$name/before.pbm" "stalled_$name/after.pbm" || failed "stalled $name: an alert, or the screen changed"
+    grep -q 'beep' "stalled_$name/log" && failed "stalled $name: the stopped job beeped"
+done
+if [ -s stalled_command/stalled.pid ]; then
+    kill -0 "$(cat stalled_command/stalled.pid)" 2>/dev/null && failed "stalled command: the command still runs"
+else
+    failed "stalled command: the command did not start"
+fi
+# SIGTERM while a job waits for a stalled port: the program ends at once,
+# and keeps the changed picture (a box drawn before the job) as its copy.
+mkdir -p stalled_term/home
+cp INKM.RES stalled_term/
+{
+    printf 'wait 1000\nclick 56 96\ndrag 200 100 300 150\nkey Alt+P\n%s\nkey Enter\n' "$(kind 0)"
+    for _ in $(seq 20); do printf 'wait 15000000\n'; done
+} >stalled_term/script
+(cd stalled_term && exec env -u XDG_STATE_HOME HOME="$work/stalled_term/home" INKM_HOST=script:script INKM_LOG=log \
+    INKM_LPT1="$work/stalled/fifo" "$inkm" ../wide.pbm >stdout 2>stderr) &
+pid=$!
+for _ in $(seq 300); do grep -q 'pointer busy' stalled_term/log 2>/dev/null && break; sleep 0.1; done
+sleep 1  # the pipe is full by now: the job waits for it
+start=$(date +%s%N)
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+took=$(( ($(date +%s%N) - start) / 1000000 ))
+echo "stalled term: ended $took ms after SIGTERM"
+[ "$status" = 143 ] || failed "stalled term: exit status $status, not 143"
+[ "$took" -lt 3000 ] || failed "stalled term: SIGTERM took $took ms: acted on after the time-out"
+ls stalled_term/home/.local/state/inkwellington/*.pbm >/dev/null 2>&1 || failed "stalled term: no recovery copy"
+exec 7<&-
 
 [ $fail = 0 ] && echo "PASS: printing in the whole program"
 exit $fail
