@@ -22,7 +22,7 @@ for tool in setpriv tmux pngtopnm pamcut; do
 done
 work=$(mktemp -d)
 sock="launcher$$"
-T() { tmux -L "$sock" -f /dev/null "$@"; }
+. "$(dirname "$0")/inkminst_tmux.sh"
 trap 'T kill-server 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"
 prefix="$work/prefix"
@@ -111,19 +111,6 @@ as ann INKM_HOST="script:$work/look.script" "$launcher" "no such picture.png" >"
 white=$(pamcut -left 60 -top 80 -width 280 -height 60 "$snaps/missing.pbm" 2>/dev/null | pamsumm -mean -brief)
 awk -v w="${white:-0}" 'BEGIN { exit !(w > 0.8) }' || failed "a missing picture shows no alert (white share ${white:-none})"
 
-# The block's words and texts, read here by its signature and version words.
-block_at() { LC_ALL=C grep -obUaP 'INKm\x03\x00\x00\x00\x69\x00' "$1" | head -1 | cut -d: -f1; }
-block_word() {
-    local at
-    at=$(block_at "$1") && [ -n "$at" ] || return
-    od -An -tu2 -j $((at + $2)) -N2 "$1" | tr -d ' '
-}
-block_text() { # FILE OFFSET COUNT
-    local at
-    at=$(block_at "$1") && [ -n "$at" ] || return
-    tail -c +$((at + $2 + 1)) "$1" | head -c "$3"
-}
-
 # --- Where the program works ---
 # File > Open lists the folder the launcher was started from: the first
 # entry there is its only picture, and a double click on it opens it.
@@ -173,39 +160,15 @@ fi
 [ -e "$system/GALLERY.RES" ] && failed "the gallery was made in the installed folder"
 
 # --- Defaults: the real inkminst in tmux ---
-screen() { T capture-pane -p -t "$1"; }
-until_() { local i; for i in $(seq 200); do "$@" && return 0; sleep 0.05; done; return 1; }
-shows() { screen "$1" | sed -n "$2p" | grep -qF -- "$3"; }
-ended() { screen "$1" | grep -qxF "$2"; }
-# minst WHO WIDTH: WHO's inkminst sets new pictures of WIDTH x 50 and a
-# start-up action of New, and saves with F10.
-n=0
+# minst WHO WIDTH: WHO's inkminst_session (inkminst_tmux.sh), from their
+# folder "elsewhere"; root's with the installed folder read-only where it
+# can be.
 minst() {
-    local who=$1 w=$2 drop=""
-    n=$((n + 1))
-    local s="m$n"
+    local who=$1 drop=""
     [ "$who" = root ] || drop="setpriv --reuid=${uid[$who]} --regid=${uid[$who]} --clear-groups"
     [ "$who" = root ] && [ -n "${read_only_system:-}" ] && drop=$read_only_system
-    T new-session -d -s "$s" -x 80 -y 25 -c "$work/$who/elsewhere" \
-        "$drop env -i PATH=/usr/bin:/bin HOME=$work/$who TERM=screen LC_ALL=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 \
-         $prefix/bin/inkminst; echo \"[exit \$?]\"; exec sleep 60"
-    until_ shows "$s" 5 "Default new width:" || { failed "$who: inkminst shows no screen"; screen "$s"; return; }
-    T send-keys -t "$s" Home Down Down Enter Escape
-    T send-keys -t "$s" -l "$w"
-    T send-keys -t "$s" Enter
-    until_ shows "$s" 5 "Default new width: $w" || failed "$who: width $w not taken"
-    T send-keys -t "$s" Down Enter Escape
-    T send-keys -t "$s" -l 50
-    T send-keys -t "$s" Enter
-    until_ shows "$s" 6 "Default new depth: 50" || failed "$who: depth 50 not taken"
-    T send-keys -t "$s" Down Down Down Down Down Down
-    shows "$s" 12 "Startup function: NEW" || T send-keys -t "$s" Enter
-    until_ shows "$s" 12 "Startup function: NEW" || failed "$who: start-up action New not taken"
-    T send-keys -t "$s" F10
-    # The wrapper's work after the installer ends is done by "[exit 0]".
-    until_ ended "$s" "[exit 0]" && ended "$s" "inkm updated." ||
-        { failed "$who: F10 did not update the program"; screen "$s"; }
-    T kill-session -t "$s"
+    inkminst_session "$who" "$2" "$work/$who/elsewhere" \
+        "$drop env -i PATH=/usr/bin:/bin HOME=$work/$who TERM=screen LC_ALL=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 $prefix/bin/inkminst"
 }
 # With a start-up action of New, Enter takes the proposed size. A picture
 # window W pixels wide has its frame's bottom row 66 (for a depth of 50)
@@ -253,9 +216,7 @@ shows_width bob 200 || failed "root's defaults did not reach bob, who has none o
 shows_width ann 100 || failed "root's defaults replaced ann's own"
 # ann's copy was made again from root's copy: it differs from the
 # installed program only in the block.
-lo=$(block_at "$system/inkm")
-outside=$(cmp -l "$user/inkm" "$system/inkm" | awk -v lo="$lo" '$1 <= lo || $1 > lo + 239 { n++ } END { print n + 0 }')
-[ "$outside" = 0 ] || failed "ann's copy differs from the installed program outside the block"
+[ "$(outside_block "$user/inkm" "$system/inkm")" = 0 ] || failed "ann's copy differs from the installed program outside the block"
 # Each copy finds INKM.RES and keeps its gallery in its own folder.
 for who in ann bob; do
     [ "$(block_text "$(user_of $who)/inkm" 91 3)" = 'C:\' ] ||
