@@ -162,7 +162,7 @@ fi
 mkdir -p "$work/root" && cd "$work/root"
 inkminst_session root 100 "$work/root" "env -i PATH=/usr/bin:/bin HOME=$work/root TERM=screen LC_ALL=C.UTF-8 inkminst"
 cd /
-umount /usr
+umount -l /usr  # (the tmux server, started meanwhile, maps its program from it)
 [ "$(block_word "$state/inkm" 26)" = 100 ] || failed "root's inkminst did not set the width in $state/inkm"
 [ "$(block_word "$prog" 26)" = "$shipped_width" ] || failed "root's inkminst changed the installed program"
 out=$(dpkg --verify inkwellington 2>&1) && [ -z "$out" ] || failed "dpkg --verify after root's inkminst: $out"
