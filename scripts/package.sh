@@ -10,7 +10,9 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out=$(realpath -m "${1:-$here/build-deb}")
-"$here/scripts/deps.sh"
+# The build dependencies of debian/control: deps.sh installs them (and the
+# rest of the project's packages) when one is missing.
+(cd "$here" && dpkg-checkbuilddeps 2>/dev/null) || "$here/scripts/deps.sh"
 commit=$(git -C "$here" rev-parse --verify -q HEAD) ||
     { echo "package.sh: $here is no git checkout with a commit to build" >&2; exit 1; }
 rm -rf "$out"
