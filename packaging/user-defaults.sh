@@ -66,10 +66,10 @@ inkm_set_block() {
 # inkm_user_program DIR [FROM]: DIR holds the link to INKM.RES and the copy
 # DIR/inkm, current with FROM (default everyone's program) and with DIR as
 # its resource directory through the drive map of this run (set again
-# whenever that path has changed). False, with the reason in inkm_why, when DIR cannot be
-# made or reached through the drive map. A user's own block that another
-# version of the program cannot take is kept in DIR/inkm.old, and the user
-# is told so on the standard error.
+# whenever that path has changed). False, with the reason in inkm_why, when
+# DIR cannot be made or reached through the drive map. A user's own block
+# that another version of the program cannot take is kept in DIR/inkm.old,
+# and the user is told so on the standard error.
 inkm_user_program() {
     _dir=$1
     _from=${2:-$(inkm_everyones)}
