@@ -159,9 +159,8 @@ if mount --bind /usr /usr && mount -o remount,bind,ro /usr; then
 else
     failed "/usr could not be mounted read-only"
 fi
-mkdir -p "$work/root" && cd "$work/root"
+mkdir -p "$work/root"
 inkminst_session root 100 "$work/root" "env -i PATH=/usr/bin:/bin HOME=$work/root TERM=screen LC_ALL=C.UTF-8 inkminst"
-cd /
 umount -l /usr  # (the tmux server, started meanwhile, maps its program from it)
 [ "$(block_word "$state/inkm" 26)" = 100 ] || failed "root's inkminst did not set the width in $state/inkm"
 [ "$(block_word "$prog" 26)" = "$shipped_width" ] || failed "root's inkminst changed the installed program"
