@@ -237,13 +237,16 @@ grep -q "inkm.old" "$work/err" || failed "ann was not told of the copy set aside
 # --- A home folder mounted noexec ---
 # The user's copy there cannot run (status 126 without a fallback): a copy
 # of it in XDG_RUNTIME_DIR runs, keeping the user's folder as its resource
-# directory; without a runtime folder that allows it, everyone's program
-# (root's copy) runs. Each row: the case, the runtime folder (mounted
+# directory; without a runtime folder that allows it (and is the user's
+# own), everyone's program (root's copy) runs. Each row: the case, the runtime folder (mounted
 # noexec when its name says so), what stderr must say. Either way the
 # defaults are everyone's (a new picture 300 wide).
 if unshare --mount true 2>/dev/null; then
     mkdir -p "$work/cara" "$work/cara-run" "$work/cara-run-noexec"
     chown 65532:65532 "$work/cara" "$work/cara-run" "$work/cara-run-noexec"
+    # A shared runtime folder where another user made inkwellington/ first:
+    # a program there could be anybody's.
+    mkdir -p "$work/shared-run/inkwellington" && chmod 1777 "$work/shared-run" && chmod 777 "$work/shared-run/inkwellington"
     while IFS='|' read -r what run want; do
         rm -f "$snaps/new.pbm"
         unshare --mount --propagation private sh -c '
@@ -261,6 +264,7 @@ if unshare --mount true 2>/dev/null; then
     done <<EOF
 a runtime folder that allows programs|$work/cara-run|running a copy of it in $work/cara-run/inkwellington
 a runtime folder mounted noexec|$work/cara-run-noexec|the program for everyone runs instead
+a runtime folder whose inkwellington/ is another user's|$work/shared-run|the program for everyone runs instead
 no runtime folder||the program for everyone runs instead
 EOF
     [ -x "$work/cara-run/inkwellington/inkm" ] || failed "no copy was made in the runtime folder"
