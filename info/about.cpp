@@ -132,7 +132,15 @@ DiagnosticsFacts gather_diagnostics(platform::SegmentRegisters registers) {
     return f;
 }
 
-std::string_view build_date() { return __DATE__; }
+// The build sets the date (from SOURCE_DATE_EPOCH, so that two builds of
+// one release are the same file); else it is the compiler's.
+std::string_view build_date() {
+#ifdef INKM_BUILD_DATE
+    return INKM_BUILD_DATE;
+#else
+    return __DATE__;
+#endif
+}
 
 void diagnostics() {
     const platform::SegmentRegisters registers = platform::segment_registers();

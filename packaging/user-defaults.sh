@@ -1,6 +1,7 @@
 # Shared by the launcher and inkminst: the user's own folder and the user's
-# own copy of the program in it. Source it with inkm_system set to the
-# folder of the installed program.
+# own copy of the program in it, and root's copy with the defaults for
+# everyone. Source it with inkm_system set to the folder of the installed
+# program.
 #
 # Every user runs a copy of the installed program kept in
 # ${XDG_DATA_HOME:-~/.local/share}/inkwellington/, beside a link to the
@@ -9,13 +10,22 @@
 # keeps the user's own GALLERY.RES there, while it runs in whatever folder
 # the user started it from.
 #
-# The defaults are the configuration block inside the program file. A copy
-# follows the installed program (and so root's defaults) until the user's
-# inkminst changes it; the file own-defaults then marks it as holding the
-# user's own. When the installed program changes (an upgrade, root's
-# inkminst), the copy is made again from it: with the installed block, or
-# with the user's own block carried over. Every block is read and written
-# by inkm_set_resource_directory, the installer's own block code.
+# The defaults are the configuration block inside the program file. The
+# installed program is left as the package shipped it: root's defaults, the
+# defaults for everyone, are a copy of it in the state folder ($inkm_state,
+# made and kept by root's inkminst as a user's copy is). A user's copy
+# follows everyone's program (root's copy while it is current with the
+# installed program, else the installed program) until the user's inkminst
+# changes it; the file own-defaults then marks it as holding the user's
+# own. When everyone's program changes (an upgrade, root's inkminst), the
+# copy is made again from it: with that block, or with the user's own block
+# carried over. Every block is read and written by
+# inkm_set_resource_directory, the installer's own block code.
+inkm_state=@INKM_PROGRAM_TO_STATE@
+case "$inkm_state" in
+    /*) ;;
+    *) inkm_state="$inkm_system/$inkm_state" ;;
+esac
 
 # The user's folder (nothing without a home folder). A relative
 # XDG_DATA_HOME is ignored, as the XDG rules say.
@@ -26,8 +36,23 @@ inkm_user_dir() {
     esac
 }
 
-# The identity of the installed program as it is now.
-inkm_stamp() { cksum <"$inkm_system/inkm" | cut -d' ' -f1,2; }
+# inkm_stamp FILE: the identity of a program file as it is now.
+inkm_stamp() { cksum <"$1" | cut -d' ' -f1,2; }
+
+# inkm_current DIR FROM: DIR holds a copy made from FROM as it is now.
+inkm_current() {
+    [ -f "$1/inkm" ] && [ "$(cat "$1/inkm.stamp" 2>/dev/null)" = "$(inkm_stamp "$2")" ]
+}
+
+# Everyone's program: root's copy, while it was made from the installed
+# program as it is now (an upgrade makes it again), else the installed one.
+inkm_everyones() {
+    if inkm_current "$inkm_state" "$inkm_system/inkm"; then
+        printf '%s/inkm\n' "$inkm_state"
+    else
+        printf '%s/inkm\n' "$inkm_system"
+    fi
+}
 
 # inkm_set_block [--defaults-from OLD] PROGRAM FOLDER: the block code; its
 # message (when it fails) is left in inkm_why, without the tool's name.
@@ -38,15 +63,16 @@ inkm_set_block() {
     return $_status
 }
 
-# inkm_user_program DIR: DIR holds the link to INKM.RES and the user's copy
-# DIR/inkm, current with the installed program and with DIR as its resource
-# directory through the drive map of this run (set again whenever that
-# path has changed). False, with the reason in inkm_why, when DIR cannot be
-# made or reached through the drive map. A user's own block that another
-# version of the program cannot take is kept in DIR/inkm.old, and the user
-# is told so on the standard error.
+# inkm_user_program DIR [FROM]: DIR holds the link to INKM.RES and the copy
+# DIR/inkm, current with FROM (default everyone's program) and with DIR as
+# its resource directory through the drive map of this run (set again
+# whenever that path has changed). False, with the reason in inkm_why, when
+# DIR cannot be made or reached through the drive map. A user's own block
+# that another version of the program cannot take is kept in DIR/inkm.old,
+# and the user is told so on the standard error.
 inkm_user_program() {
     _dir=$1
+    _from=${2:-$(inkm_everyones)}
     [ -n "$_dir" ] || { inkm_why="no home folder to keep your folder in"; return 1; }
     mkdir -p "$_dir" 2>/dev/null || { inkm_why="cannot make $_dir"; return 1; }
     # An INKM.RES of the user's own there stays.
@@ -54,13 +80,13 @@ inkm_user_program() {
         ln -sfn "$inkm_system/INKM.RES" "$_dir/INKM.RES" 2>/dev/null ||
             { inkm_why="cannot write in $_dir"; return 1; }
     fi
-    if [ -f "$_dir/inkm" ] && [ "$(cat "$_dir/inkm.stamp" 2>/dev/null)" = "$(inkm_stamp)" ]; then
+    if inkm_current "$_dir" "$_from"; then
         inkm_set_block "$_dir/inkm" "$_dir"
         return
     fi
     # Made beside and renamed over the old copy, which may be running.
     _new="$_dir/.inkm-new.$$"
-    cp "$inkm_system/inkm" "$_new" 2>/dev/null && chmod 755 "$_new" ||
+    cp "$_from" "$_new" 2>/dev/null && chmod 755 "$_new" ||
         { rm -f "$_new"; inkm_why="cannot copy the program into $_dir"; return 1; }
     _own=no
     [ -f "$_dir/own-defaults" ] && [ -f "$_dir/inkm" ] && _own=yes
@@ -80,7 +106,7 @@ inkm_user_program() {
         inkm_set_block "$_new" "$_dir"
         _set=$?
     fi
-    if [ $_set = 0 ] && mv -f "$_new" "$_dir/inkm" && inkm_stamp >"$_dir/inkm.stamp"; then
+    if [ $_set = 0 ] && mv -f "$_new" "$_dir/inkm" && inkm_stamp "$_from" >"$_dir/inkm.stamp"; then
         return 0
     fi
     rm -f "$_new"

@@ -5,10 +5,13 @@
 # itself; a missing picture told; File > Open starting in the folder the
 # launcher was started from; the gallery kept in the user's own folder;
 # each user's own defaults set with the real inkminst (in tmux), not
-# reaching another user; root's defaults reaching a user without own
-# defaults and not one with; a user's block of another version set aside;
-# a user's folder that cannot be made or that no drive reaches falling
-# back to the installed program, with its message.
+# reaching another user; root's defaults, kept in root's copy in the state
+# folder with the installed program left as installed, reaching a user
+# without own defaults and not one with; a user's block of another
+# version set aside; a user's folder that cannot be made or that no drive
+# reaches falling back to the installed program, with its message; a home
+# folder mounted noexec running a copy in XDG_RUNTIME_DIR, or else
+# everyone's program, with its message.
 #   launcher_test.sh BUILD_DIR VERSION
 # Needs root (it runs two users of their own, and root); 77 otherwise.
 set -u
@@ -19,7 +22,7 @@ for tool in setpriv tmux pngtopnm pamcut; do
 done
 work=$(mktemp -d)
 sock="launcher$$"
-T() { tmux -L "$sock" -f /dev/null "$@"; }
+. "$(dirname "$0")/inkminst_tmux.sh"
 trap 'T kill-server 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"
 prefix="$work/prefix"
@@ -27,6 +30,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || {
     echo "FAIL: cmake --install"; cat "$work/install.log"; exit 1; }
 launcher="$prefix/bin/inkwellington"
 system="$prefix/libexec/inkwellington"
+state="$prefix/var/lib/inkwellington"
 fail=0
 failed() { echo "FAIL: $*"; fail=1; }
 
@@ -107,19 +111,6 @@ as ann INKM_HOST="script:$work/look.script" "$launcher" "no such picture.png" >"
 white=$(pamcut -left 60 -top 80 -width 280 -height 60 "$snaps/missing.pbm" 2>/dev/null | pamsumm -mean -brief)
 awk -v w="${white:-0}" 'BEGIN { exit !(w > 0.8) }' || failed "a missing picture shows no alert (white share ${white:-none})"
 
-# The block's words and texts, read here by its signature and version words.
-block_at() { LC_ALL=C grep -obUaP 'INKm\x03\x00\x00\x00\x69\x00' "$1" | head -1 | cut -d: -f1; }
-block_word() {
-    local at
-    at=$(block_at "$1") && [ -n "$at" ] || return
-    od -An -tu2 -j $((at + $2)) -N2 "$1" | tr -d ' '
-}
-block_text() { # FILE OFFSET COUNT
-    local at
-    at=$(block_at "$1") && [ -n "$at" ] || return
-    tail -c +$((at + $2 + 1)) "$1" | head -c "$3"
-}
-
 # --- Where the program works ---
 # File > Open lists the folder the launcher was started from: the first
 # entry there is its only picture, and a double click on it opens it.
@@ -169,38 +160,15 @@ fi
 [ -e "$system/GALLERY.RES" ] && failed "the gallery was made in the installed folder"
 
 # --- Defaults: the real inkminst in tmux ---
-screen() { T capture-pane -p -t "$1"; }
-until_() { local i; for i in $(seq 200); do "$@" && return 0; sleep 0.05; done; return 1; }
-shows() { screen "$1" | sed -n "$2p" | grep -qF -- "$3"; }
-ended() { screen "$1" | grep -qxF "$2"; }
-# minst WHO WIDTH: WHO's inkminst sets new pictures of WIDTH x 50 and a
-# start-up action of New, and saves with F10.
-n=0
+# minst WHO WIDTH: WHO's inkminst_session (inkminst_tmux.sh), from their
+# folder "elsewhere"; root's with the installed folder read-only where it
+# can be.
 minst() {
-    local who=$1 w=$2 drop=""
-    n=$((n + 1))
-    local s="m$n"
+    local who=$1 drop=""
     [ "$who" = root ] || drop="setpriv --reuid=${uid[$who]} --regid=${uid[$who]} --clear-groups"
-    T new-session -d -s "$s" -x 80 -y 25 -c "$work/$who/elsewhere" \
-        "$drop env -i PATH=/usr/bin:/bin HOME=$work/$who TERM=screen LC_ALL=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 \
-         $prefix/bin/inkminst; echo \"[exit \$?]\"; exec sleep 60"
-    until_ shows "$s" 5 "Default new width:" || { failed "$who: inkminst shows no screen"; screen "$s"; return; }
-    T send-keys -t "$s" Home Down Down Enter Escape
-    T send-keys -t "$s" -l "$w"
-    T send-keys -t "$s" Enter
-    until_ shows "$s" 5 "Default new width: $w" || failed "$who: width $w not taken"
-    T send-keys -t "$s" Down Enter Escape
-    T send-keys -t "$s" -l 50
-    T send-keys -t "$s" Enter
-    until_ shows "$s" 6 "Default new depth: 50" || failed "$who: depth 50 not taken"
-    T send-keys -t "$s" Down Down Down Down Down Down
-    shows "$s" 12 "Startup function: NEW" || T send-keys -t "$s" Enter
-    until_ shows "$s" 12 "Startup function: NEW" || failed "$who: start-up action New not taken"
-    T send-keys -t "$s" F10
-    # The wrapper's work after the installer ends is done by "[exit 0]".
-    until_ ended "$s" "[exit 0]" && ended "$s" "inkm updated." ||
-        { failed "$who: F10 did not update the program"; screen "$s"; }
-    T kill-session -t "$s"
+    [ "$who" = root ] && [ -n "${read_only_system:-}" ] && drop=$read_only_system
+    inkminst_session "$who" "$2" "$work/$who/elsewhere" \
+        "$drop env -i PATH=/usr/bin:/bin HOME=$work/$who TERM=screen LC_ALL=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 $prefix/bin/inkminst"
 }
 # With a start-up action of New, Enter takes the proposed size. A picture
 # window W pixels wide has its frame's bottom row 66 (for a depth of 50)
@@ -225,17 +193,30 @@ shows_width ann 100 || failed "the launcher did not run ann's own copy"
 as bob INKM_HOST="script:$work/look.script" "$launcher" >/dev/null 2>&1
 [ "$(block_word "$(user_of bob)/inkm" 26)" = "$shipped_width" ] || failed "ann's defaults reached bob"
 
-# Root's inkminst edits the installed program: everyone's defaults.
+# Root's inkminst edits root's copy in the state folder: everyone's
+# defaults. The installed program stays as installed, even read-only.
+# (Root writes whatever the modes say: a read-only bind mount of the
+# installed folder, in a mount namespace of root's inkminst alone.)
+shipped_sum=$(cksum <"$system/inkm")
+if unshare --mount true 2>/dev/null; then
+    printf '#!/bin/sh\nmount --bind "%s" "%s" && mount -o remount,bind,ro "%s" && exec "$@"\n' \
+        "$system" "$system" "$system" >"$work/read-only-system"
+    chmod 755 "$work/read-only-system"
+    read_only_system="unshare --mount --propagation private $work/read-only-system"
+else
+    echo "note: no mount namespace here (unshare --mount): root's inkminst runs with the installed folder writable"
+fi
 minst root 200
-[ "$(block_word "$system/inkm" 26)" = 200 ] || failed "root's inkminst did not edit the installed program"
+read_only_system=
+[ "$(block_word "$state/inkm" 26)" = 200 ] || failed "root's inkminst did not edit root's copy in $state"
+[ "$(cksum <"$system/inkm")" = "$shipped_sum" ] || failed "root's inkminst changed the installed program"
+[ -f "$state/own-defaults" ] || failed "root's copy is not marked as holding root's defaults"
 shows_width bob 200 || failed "root's defaults did not reach bob, who has none of his own"
 [ -f "$(user_of bob)/own-defaults" ] && failed "bob's copy is marked as his own"
 shows_width ann 100 || failed "root's defaults replaced ann's own"
-# ann's copy was made again from the changed program: it differs only in
-# the block.
-lo=$(block_at "$system/inkm")
-outside=$(cmp -l "$user/inkm" "$system/inkm" | awk -v lo="$lo" '$1 <= lo || $1 > lo + 239 { n++ } END { print n + 0 }')
-[ "$outside" = 0 ] || failed "ann's copy differs from the installed program outside the block"
+# ann's copy was made again from root's copy: it differs from the
+# installed program only in the block.
+[ "$(outside_block "$user/inkm" "$system/inkm")" = 0 ] || failed "ann's copy differs from the installed program outside the block"
 # Each copy finds INKM.RES and keeps its gallery in its own folder.
 for who in ann bob; do
     [ "$(block_text "$(user_of $who)/inkm" 91 3)" = 'C:\' ] ||
@@ -252,6 +233,44 @@ shows_width ann 300 || failed "with a block that does not fit, everyone's defaul
 grep -q "inkm.old" "$work/err" || failed "ann was not told of the copy set aside: $(cat "$work/err")"
 [ -f "$user/inkm.old" ] && [ -f "$user/inkm" ] || failed "ann's old copy was not kept as inkm.old"
 [ -f "$user/own-defaults" ] && failed "ann's new copy is still marked as her own"
+
+# --- A home folder mounted noexec ---
+# The user's copy there cannot run (status 126 without a fallback): a copy
+# of it in XDG_RUNTIME_DIR runs, keeping the user's folder as its resource
+# directory; without a runtime folder that allows it (and is the user's
+# own), everyone's program (root's copy) runs. Each row: the case, the runtime folder (mounted
+# noexec when its name says so), what stderr must say. Either way the
+# defaults are everyone's (a new picture 300 wide).
+if unshare --mount true 2>/dev/null; then
+    mkdir -p "$work/cara" "$work/cara-run" "$work/cara-run-noexec"
+    chown 65532:65532 "$work/cara" "$work/cara-run" "$work/cara-run-noexec"
+    # A shared runtime folder where another user made inkwellington/ first:
+    # a program there could be anybody's.
+    mkdir -p "$work/shared-run/inkwellington" && chmod 1777 "$work/shared-run" && chmod 777 "$work/shared-run/inkwellington"
+    while IFS='|' read -r what run want; do
+        rm -f "$snaps/new.pbm"
+        unshare --mount --propagation private sh -c '
+            mount -t tmpfs -o noexec,mode=755,uid=65532,gid=65532 home "$1" &&
+                mount -t tmpfs -o noexec,mode=700,uid=65532,gid=65532 run "$1-run-noexec" && shift && exec "$@"' _ \
+            "$work/cara" setpriv --reuid=65532 --regid=65532 --clear-groups env -i PATH=/usr/bin:/bin \
+            HOME="$work/cara" ASAN_OPTIONS=detect_leaks=0 ${run:+XDG_RUNTIME_DIR=$run} \
+            INKM_HOST="script:$work/new.script" sh -c 'cd && exec "$@"' _ "$launcher" >"$work/out" 2>"$work/err"
+        status=$?
+        [ $status = 3 ] || failed "$what: the program did not run (status $status): $(cat "$work/err")"
+        grep -qF "cannot be run there" "$work/err" && grep -qF "$want" "$work/err" ||
+            failed "$what: not told why on stderr: $(cat "$work/err")"
+        [ "$(pamcut -left 87 -top 66 -width 302 -height 1 "$snaps/new.pbm" 2>/dev/null | pamsumm -sum -brief)" = 0 ] ||
+            failed "$what: not everyone's defaults (a new picture 300 wide)"
+    done <<EOF
+a runtime folder that allows programs|$work/cara-run|running a copy of it in $work/cara-run/inkwellington
+a runtime folder mounted noexec|$work/cara-run-noexec|the program for everyone runs instead
+a runtime folder whose inkwellington/ is another user's|$work/shared-run|the program for everyone runs instead
+no runtime folder||the program for everyone runs instead
+EOF
+    [ -x "$work/cara-run/inkwellington/inkm" ] || failed "no copy was made in the runtime folder"
+else
+    echo "note: no mount namespace here (unshare --mount): the noexec home is not tried"
+fi
 
 # --- No folder of the user's own: the installed program runs ---
 # Installed under a staging root that drive C: stands for, so that the

@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# The Debian package as Debian's own checkers see it: lintian without
-# errors or warnings, the desktop entry, the AppStream data and the manual
-# pages as their validators read them, the files where Debian wants them,
-# the icons at their sizes, and dependencies that name the libraries the
-# driver modules inside INKM.RES load.
-#   package_lint_test.sh DEB
+# The Debian source and binary packages as Debian's own checkers see them:
+# lintian on the .changes without errors or warnings, the desktop entry,
+# the AppStream data (pedantic) and the manual pages as their validators
+# read them, the files where Debian wants them, the icons at their sizes,
+# dependencies that name the libraries the driver modules inside INKM.RES
+# load, the licence, a release's own home page and maintainer (no example
+# placeholders), and no path of the build in any file.
+#   package_lint_test.sh CHANGES    (scripts/package.sh's .changes)
 set -u
-deb=$1
-[ -f "$deb" ] || { echo "FAIL: no package $deb"; exit 1; }
+changes=$(realpath "$1")
+[ -f "$changes" ] || { echo "FAIL: no $changes"; exit 1; }
+dist=$(dirname "$changes")
+deb=$(ls "$dist"/inkwellington_*.deb 2>/dev/null | head -1)
+[ -f "$deb" ] || { echo "FAIL: no package beside $changes"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
 failed() { echo "FAIL: $*"; fail=1; }
 
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
-lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || failed "lintian: $(grep -v 'root privileges' "$work/lintian")"
-grep -v 'root privileges' "$work/lintian"
+# (lintian's readelf of the fuzz corpora, overridden, complains on stderr.)
+lintian --fail-on error,warning "$changes" >"$work/lintian" 2>"$work/lintian.err" ||
+    failed "lintian: $(cat "$work/lintian") $(grep -v -e 'root privileges' -e 'readelf' "$work/lintian.err")"
+cat "$work/lintian"
 
 dpkg-deb -x "$deb" "$work/root"
 root="$work/root"
@@ -44,6 +51,7 @@ for lib in libpng16-16 libtiff6 libgif7 libsdl2-2.0-0 libc6; do
     grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || failed "Depends lacks $lib"
 done
 grep -qE -- '-dev|libasan|libubsan' <<<"$depends" && failed "Depends names a build-only package"
+grep -qE "(^|, )cups( |,|$)" <<<"$(dpkg-deb -f "$deb" Suggests)" || failed "Suggests lacks cups"
 for field in Section:graphics Package:inkwellington; do
     [ "$(dpkg-deb -f "$deb" "${field%%:*}")" = "${field#*:}" ] || failed "${field%%:*} is not ${field#*:}"
 done
@@ -70,10 +78,42 @@ PBM image/x-portable-bitmap
 XBM image/x-xbitmap
 EOF
 
-# AppStream data.
-for f in "$root"/usr/share/metainfo/*.metainfo.xml; do
-    appstreamcli validate --no-net "$f" >"$work/as" 2>&1 || failed "appstreamcli: $(cat "$work/as")"
+# AppStream data: valid without a note even when pedantic, a lower-case
+# reverse-DNS id that names its file, the licences, the package's home page.
+metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
+[ ${#metainfo[@]} = 1 ] && [ -f "${metainfo[0]}" ] || failed "not one AppStream file: ${metainfo[*]}"
+appstreamcli validate --pedantic --no-net "${metainfo[0]}" >"$work/as" 2>&1 &&
+    [ "$(grep -vc 'Validation was successful' "$work/as")" = 0 ] || failed "appstreamcli --pedantic: $(cat "$work/as")"
+id=$(sed -n 's|.*<id>\(.*\)</id>.*|\1|p' "${metainfo[0]}")
+grep -qxE '[a-z][a-z0-9-]*(\.[a-z][a-z0-9_-]*){2,}' <<<"$id" || failed "AppStream id $id is no lower-case reverse-DNS name"
+[ "$(basename "${metainfo[0]}")" = "$id.metainfo.xml" ] || failed "the AppStream file is not named after its id $id"
+for want in '<metadata_license>CC0-1.0</metadata_license>' '<project_license>MIT</project_license>' \
+            "<url type=\"homepage\">$(dpkg-deb -f "$deb" Homepage)</url>"; do
+    grep -qF "$want" "${metainfo[0]}" || failed "the AppStream data lacks $want"
 done
+
+# A release's own values: no example domain anywhere in the package.
+placeholders=$( (dpkg-deb -f "$deb"; cat "$root"/usr/share/doc/inkwellington/copyright "${metainfo[0]}") |
+               grep -oiE '[a-z0-9.-]*example\.(com|org|net)[^ >"]*' | sort -u)
+[ -z "$placeholders" ] || failed "placeholders in the package: $placeholders"
+[ -n "$(dpkg-deb -f "$deb" Homepage)" ] || failed "no Homepage"
+
+# The licence: machine-readable copyright, Expat for the project, the
+# DejaVu fonts' licence for the bitmap fonts of INKM.RES.
+copyright="$root/usr/share/doc/inkwellington/copyright"
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    failed "copyright is not machine-readable"
+for license in Expat bitstream-vera CC0-1.0; do
+    grep -qx "License: $license" "$copyright" || failed "copyright names no $license licence"
+done
+
+# Reproducible: the About box's build date is the changelog's (the date
+# SOURCE_DATE_EPOCH stands for), and no file names the build's folder.
+date=$(LC_ALL=C date -u -d "@$(dpkg-parsechangelog -l "$dist/src/debian/changelog" -S Timestamp)" '+%b %e %Y')
+LC_ALL=C grep -qaF "$date" "$root/usr/libexec/inkwellington/inkm" || failed "the About box's date is not the changelog's ($date)"
+for d in "$dist"/*.deb; do dpkg-deb -x "$d" "$work/all"; done
+paths=$(grep -rlaF "$dist/src" "$work/all")
+[ -z "$paths" ] || failed "the build's folder $dist/src is named in: $paths"
 
 # Manual pages: man reads them without a warning.
 pages=("$root"/usr/share/man/man1/*.1.gz)

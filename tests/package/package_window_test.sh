@@ -1,44 +1,55 @@
 #!/usr/bin/env bash
-# The whole story of the package in the real window: apt-get installs it,
-# an unprivileged user starts inkwellington on a picture given by its host
-# path (spaces, parentheses, capitals) under Xvfb, draws a box with the Box
-# tool through xdotool, quits with Alt+Q and answers the save question with
-# Enter (and the overwrite question that follows with Enter); netpbm
-# decodes the saved file, which must be the picture with exactly that box.
-# A screenshot of the window is kept. Then, through the script host, the
-# installed program run by that user: File > Open starts in the folder it
-# was started from, and a gallery paste lands in the user's own folder. An
-# upgrade keeps the defaults root set; apt-get purge must then leave
-# nothing the package installed.
+# The whole story of the package, in a throwaway root (throwaway_root.sh:
+# the machine's own packages are never removed or replaced, and what the
+# test installs is gone when it ends): apt-get installs it; an
+# unprivileged user starts inkwellington on a picture given by its host
+# path (spaces, parentheses, capitals) in the real window under Xvfb,
+# draws a box with the Box tool through xdotool, quits with Alt+Q and
+# answers the save question with Enter (and the overwrite question that
+# follows with Enter); netpbm decodes the saved file, which must be the
+# picture with exactly that box. A screenshot of the window is kept. Then,
+# through the script host, the installed program run by that user: File >
+# Open starts in the folder it was started from, and a gallery paste lands
+# in the user's own folder. Root's inkminst, with /usr mounted read-only,
+# sets the defaults for everyone in /var/lib/inkwellington, and dpkg
+# --verify finds the package's files as shipped; a user whose home is a
+# tmpfs mounted noexec starts the program all the same, with root's
+# defaults. An upgrade keeps root's defaults, and so does one from a
+# version that kept them in the installed program; apt-get purge must then
+# leave nothing the package installed.
 #   package_window_test.sh DEB ARTEFACT_DIR
-# Exit 77 (skipped) when not root: installing a package needs it.
+# Exit 77 (skipped) when not root (installing a package needs it) or when
+# no throwaway root can be made here.
 set -u
-deb=$(realpath "$1") artefacts=$2
+deb=$(realpath "$1") artefacts=$(realpath -m "$2")
 [ "$(id -u)" = 0 ] || { echo "SKIP: installing the package needs root"; exit 77; }
 [ -f "$deb" ] || { echo "FAIL: no package $deb"; exit 1; }
-for tool in Xvfb xdotool setpriv import pngtopnm; do
+for tool in Xvfb xdotool setpriv import pngtopnm tmux; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/deps.sh installs it)"; exit 1; }
 done
 mkdir -p "$artefacts"
-# One run at a time on this machine: the package is installed system-wide.
-exec 9>/var/lock/inkwellington-package-test
-flock -w 900 9 || { echo "FAIL: another package test holds the lock"; exit 1; }
+here=$(dirname "$(realpath "$0")")
+[ -n "${THROWAWAY_ROOT:-}" ] ||
+    exec "$here/throwaway_root.sh" --keep "$artefacts" "$(realpath "$0")" "$deb" "$artefacts"
 apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@"; }
 
 work=$(mktemp -d)
 chmod 755 "$work"
+sock="package$$"
 xvfb_pid= app_pid=
 cleanup() {
     kill $app_pid $xvfb_pid 2>/dev/null
-    dpkg -s inkwellington >/dev/null 2>&1 && apt_get purge inkwellington >/dev/null 2>&1
+    T kill-server 2>/dev/null
+    umount "$work/noexec-home" /usr 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 fail=0
 failed() { echo "FAIL: $*"; fail=1; }
+. "$here/../install/inkminst_tmux.sh"
 
 if dpkg -s inkwellington >/dev/null 2>&1; then
-    echo "note: replacing the installed inkwellington $(dpkg-query -W -f='${Version}' inkwellington)"
+    echo "note: the machine's inkwellington $(dpkg-query -W -f='${Version}' inkwellington) is purged in the throwaway root only"
     apt_get purge inkwellington >/dev/null
 fi
 apt_get install "$deb" >"$work/apt.log" 2>&1 || { echo "FAIL: apt-get install"; cat "$work/apt.log"; exit 1; }
@@ -135,24 +146,88 @@ else
 fi
 [ -e "$home/Drawings/GALLERY.RES" ] && failed "the gallery was made in the folder the program was started in"
 
-# An upgrade (here a reinstall, which dpkg runs as one) keeps the defaults
-# root set: the new program is the package's file with root's block.
+# --- Root's defaults, /usr as shipped ---
+# Root's inkminst with /usr read-only sets new pictures of 100 x 50 and a
+# start-up action of New for everyone: root's copy in the state folder
+# holds them, and every file of the package is as shipped.
+state=/var/lib/inkwellington
 prog=/usr/libexec/inkwellington/inkm
-block_at() { LC_ALL=C grep -obUaP 'INKm\x03\x00\x00\x00\x69\x00' "$1" | head -1 | cut -d: -f1; }
-base=$(block_at "$prog")
-[ -n "$base" ] || failed "no block in the installed program"
-printf '\x64\x00' | dd of="$prog" bs=1 seek=$((base + 26)) count=2 conv=notrunc 2>/dev/null  # new width 100
-dd if="$prog" bs=1 skip="$base" count=239 2>/dev/null >"$work/root-block"
-apt_get install --reinstall "$deb" >"$work/apt.log" 2>&1 || failed "reinstall: $(cat "$work/apt.log")"
-grep -q "carried into the new version" "$work/apt.log" || failed "the upgrade did not say it kept root's defaults"
-base=$(block_at "$prog")
-cmp -s <(dd if="$prog" bs=1 skip="$base" count=239 2>/dev/null) "$work/root-block" ||
-    failed "the upgrade lost the defaults root set"
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/libexec/inkwellington/inkm >"$work/shipped"
-outside=$(cmp -l "$prog" "$work/shipped" | awk -v lo="$base" '$1 <= lo || $1 > lo + 239 { n++ } END { print n + 0 }')
-[ "$outside" = 0 ] || failed "after the upgrade the program differs from the package's outside its block"
+[ -d "$state" ] || failed "the package made no $state"
+shipped_width=$(block_word "$prog" 26)
+if mount --bind /usr /usr && mount -o remount,bind,ro /usr; then
+    touch /usr/.writable 2>/dev/null && failed "/usr is not read-only for the test"
+else
+    failed "/usr could not be mounted read-only"
+fi
+mkdir -p "$work/root"
+inkminst_session root 100 "$work/root" "env -i PATH=/usr/bin:/bin HOME=$work/root TERM=screen LC_ALL=C.UTF-8 inkminst"
+umount -l /usr  # (the tmux server, started meanwhile, maps its program from it)
+[ "$(block_word "$state/inkm" 26)" = 100 ] || failed "root's inkminst did not set the width in $state/inkm"
+[ "$(block_word "$prog" 26)" = "$shipped_width" ] || failed "root's inkminst changed the installed program"
+out=$(dpkg --verify inkwellington 2>&1) && [ -z "$out" ] || failed "dpkg --verify after root's inkminst: $out"
+# new_is W COMMAND...: the picture that New opens at the start of the
+# launcher run by COMMAND (a user's env -i ...) is W pixels wide: the
+# frame's bottom row 66 is black from x 87 to 88 + W, then the desktop's
+# pattern, half white. The program's stderr is left in $work/err.
+printf 'wait 500\nkey Enter\nwait 300\nsnap %s/new.pbm\n' "$work/snaps" >"$work/new.script"
+new_is() {
+    local w=$1
+    shift
+    rm -f "$work/snaps/new.pbm"
+    (cd / && "$@" INKM_HOST="script:$work/new.script" inkwellington) >"$work/out" 2>"$work/err"
+    [ "$(pamcut -left 87 -top 66 -width $((w + 2)) -height 1 "$work/snaps/new.pbm" 2>/dev/null | pamsumm -sum -brief)" = 0 ] &&
+        [ "$(pamcut -left $((w + 90)) -top 66 -width 8 -height 1 "$work/snaps/new.pbm" | pamsumm -sum -brief)" != 0 ]
+}
+as_ann=("${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home")
+new_is 100 "${as_ann[@]}" || failed "root's defaults did not reach the user: $(cat "$work/err")"
 
-# Purge: nothing the package installed is left, nor what an upgrade keeps.
+# --- A home mounted noexec ---
+# The user's copy there cannot run: a copy of it in XDG_RUNTIME_DIR runs,
+# or without one everyone's program; either way the user is told why and
+# gets root's defaults.
+mkdir -p "$work/noexec-home" "$work/run"
+chown 65534:65534 "$work/run" && chmod 700 "$work/run"
+mount -t tmpfs -o noexec,mode=755,uid=65534,gid=65534 noexec-home "$work/noexec-home" ||
+    failed "no tmpfs mounted noexec"
+while IFS='|' read -r what run want; do
+    new_is 100 "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$work/noexec-home" ${run:+XDG_RUNTIME_DIR=$run} ||
+        failed "noexec home, $what: the program did not start with root's defaults: $(cat "$work/err")"
+    grep -qF "cannot be run there" "$work/err" && grep -qF "$want" "$work/err" ||
+        failed "noexec home, $what: not told why: $(cat "$work/err")"
+done <<ROWS
+a runtime folder|$work/run|running a copy of it in $work/run/inkwellington
+no runtime folder||the program for everyone runs instead
+ROWS
+umount "$work/noexec-home"
+
+# --- Upgrades ---
+# A new version (the package with its program grown by a byte, as version
+# VERSION+1): root's copy is made again from the new program with root's
+# block, and the user's follows.
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb -R "$deb" "$work/next"
+printf '\0' >>"$work/next$prog"
+(cd "$work/next" && find usr -type f -exec md5sum {} + >DEBIAN/md5sums)
+sed -i "s/^Version: .*/Version: $version+1/" "$work/next/DEBIAN/control"
+dpkg-deb --root-owner-group -b "$work/next" "$work/next.deb" >/dev/null
+apt_get install "$work/next.deb" >"$work/apt.log" 2>&1 || failed "upgrade: $(cat "$work/apt.log")"
+grep -q "carried into the new version" "$work/apt.log" || failed "the upgrade did not say it kept root's defaults"
+[ "$(block_word "$state/inkm" 26)" = 100 ] || failed "the upgrade lost root's defaults"
+[ "$(outside_block "$state/inkm" "$work/next$prog")" = 0 ] && cmp -s "$prog" "$work/next$prog" ||
+    failed "after the upgrade root's copy is not the new program with root's block"
+out=$(dpkg --verify inkwellington 2>&1) && [ -z "$out" ] || failed "dpkg --verify after the upgrade: $out"
+new_is 100 "${as_ann[@]}" || failed "after the upgrade the user lost root's defaults"
+# From a version whose root's inkminst edited the installed program (3.0
+# before this layout): going back to the package over a program with
+# root's width 120 in it carries them into root's copy.
+rm -rf "$state"/*
+base=$(block_at "$prog")
+printf '\x78\x00' | dd of="$prog" bs=1 seek=$((base + 26)) count=2 conv=notrunc 2>/dev/null
+apt_get install --allow-downgrades "$deb" >"$work/apt.log" 2>&1 || failed "install over the old layout: $(cat "$work/apt.log")"
+[ "$(block_word "$state/inkm" 26)" = 120 ] || failed "root's defaults in the old installed program were not carried into $state"
+out=$(dpkg --verify inkwellington 2>&1) && [ -z "$out" ] || failed "dpkg --verify after the old layout: $out"
+
+# Purge: nothing the package installed is left, nor root's defaults.
 apt_get purge inkwellington >"$work/apt.log" 2>&1 || failed "apt-get purge: $(cat "$work/apt.log")"
 while read -r path; do
     if [ -d "$path" ]; then
@@ -163,7 +238,7 @@ while read -r path; do
         failed "left behind: $path"
     fi
 done <"$work/installed"
-[ -e /var/lib/inkwellington ] && failed "left behind: /var/lib/inkwellington"
+[ -e "$state" ] && failed "left behind: $state"
 
-[ $fail = 0 ] && echo "package: installed, picture opened by its path, box drawn, saved, decoded, Open in the current folder, the user's gallery, purged: passed"
+[ $fail = 0 ] && echo "package: installed, picture opened by its path, box drawn, saved, decoded, Open in the current folder, the user's gallery, root's defaults with /usr read-only and dpkg --verify clean, a noexec home, upgrades, purged: passed"
 exit $fail
