@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "drivers/sdk/inkm_driver.h"
+#include "imageops/grey_to_mono.h"
 
 namespace documents {
 
@@ -22,6 +24,21 @@ ImageInfo picture_info(uint16_t width, uint16_t height);
 // 7 no image memory, 10 more than one bit per pixel, 0x4000 too large, or
 // the driver's own code. On failure no image memory stays taken.
 uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path);
+
+// A scaled-down grey view of a colour picture, for choosing how to make it
+// black and white. The caller sets the box; the load sets the view's size
+// inside it, in the picture's proportions and never above its size.
+struct GreyPreview {
+    uint16_t width = 0, height = 0;
+    std::vector<uint8_t> grey;  // width x height, 0 black to 255 white, rows top first
+};
+
+// As load_picture_file, but a picture of more than two colours is read as
+// the driver's grey rows (INKM_FLAGS_GREY) and made black and white with
+// `method` row by row, at its own size; `preview`, when given, is filled on
+// the way. A two-colour picture loads as load_picture_file loads it.
+uint16_t load_converted_picture(ImageInfo& info, std::string_view dos_path, imageops::Dither method,
+                                GreyPreview* preview = nullptr);
 
 // Writes the rows through the driver for the path's extension. The driver
 // writes a new unnamed file beside the target, which replaces the target

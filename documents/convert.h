@@ -1,0 +1,28 @@
+// Pictures of more than two colours made black and white: the question
+// ("Convert to black and white?"), the choice of method with a preview, and
+// the conversion of the whole picture at its own size through the driver's
+// grey rows. Open, the command line and clipboard Import go through here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "documents/transfer.h"
+#include "imageops/grey_to_mono.h"
+
+namespace documents {
+
+// Asks whether `display_name` (a file's name and extension) should be made
+// black and white and then with which method; nothing when either question
+// is cancelled. `preview` is the grey view the method dialog shows.
+bool ask_to_convert(std::string_view display_name);
+std::optional<imageops::Dither> choose_dither(const GreyPreview& preview);
+
+// The picture file at a DOS path into image memory, as load_picture_file;
+// a picture of more than two colours is offered for conversion first. 0
+// with `converted` telling which; "Too many colours" (10) when the user
+// declined, so callers go on as they did before conversion existed.
+uint16_t load_or_convert_picture(ImageInfo& info, std::string_view dos_path, bool& converted);
+
+}  // namespace documents
