@@ -52,6 +52,25 @@ TEST_F(Documents, RegistryTakesDriversFromTheirHeadersInOrder) {
     EXPECT_FALSE(documents::find_driver("T:\\CAT.PCX"));
 }
 
+TEST_F(Documents, ShortFormsOfOtherExtensionsReachTheirDriver) {
+    // pic.pntg, pic.ilbm and pic.dib are listed as PIC~1.PNT, PIC~1.ILB, PIC.DIB.
+    register_drivers({test_driver("MacPaint", "MAC"), test_driver("IFF/LBM", "LBM"), test_driver("BMP", "BMP")});
+    const struct {
+        const char* name;
+        size_t driver;
+    } cases[] = {{"PIC~1.PNT", 0}, {"PIC.PNT", 0}, {"PIC~1.ILB", 1}, {"PIC.DIB", 2}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(documents::accept_file_name(c.name)) << c.name;
+        documents::unload_all_drivers();
+        ASSERT_TRUE(documents::find_driver(std::string("T:\\") + c.name)) << c.name;
+        EXPECT_TRUE(documents::driver_loaded(c.driver)) << c.name;
+        // Loading or saving such a file keeps its driver.
+        documents::keep_only_driver_for(std::string("T:\\") + c.name);
+        EXPECT_TRUE(documents::driver_loaded(c.driver)) << c.name;
+    }
+    EXPECT_FALSE(documents::accept_file_name("PIC.PNG"));
+}
+
 TEST_F(Documents, AtMostTwentyDrivers) {
     register_drivers(std::vector<Bytes>(22, test_driver()));
     EXPECT_EQ(documents::drivers().size(), 20u);
