@@ -63,7 +63,7 @@ std::optional<imageops::Dither> choose_dither(const GreyPreview& preview) {
     ui::create(d, shown, px, py, *block, 1, nullptr);
     std::array<ui::CheckBox, imageops::kDitherMethods> boxes;
     for (size_t i = 0; i < boxes.size(); ++i)
-        ui::create(d, boxes[i], r.left + 8 + kPreviewWidth + 16, r.top + 30 + 20 * static_cast<int>(i),
+        ui::create(d, boxes[i], r.left + 8 + kPreviewWidth + 14, r.top + 30 + 20 * static_cast<int>(i),
                    ui::message(kLabels[i]), i == chosen ? 1 : 0);
     ui::PushButton ok, cancel;
     ui::create_ok_cancel(d, ok, &cancel);

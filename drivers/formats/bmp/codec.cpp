@@ -146,7 +146,51 @@ uint16_t read_header(uint8_t* info, const char* path) {
     return INKM_OK;
 }
 
-uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t /*flags*/) {
+namespace {
+
+// The grey of every palette index of a file of up to 8 bits per pixel.
+uint16_t read_grey_palette(std::FILE* file, const Header& h, std::array<uint8_t, 256>& grey) {
+    const size_t entry_size = h.info_size == kCoreHeaderSize ? 3 : 4;
+    const size_t entries = size_t{1} << h.bits_per_pixel;
+    std::vector<uint8_t> bytes(entries * entry_size, 0);
+    // Fewer entries may be stored (colours used); the rest read as black.
+    const size_t room = std::min<size_t>(bytes.size(), h.data_offset - (kFileHeaderSize + h.info_size));
+    if (std::fseek(file, static_cast<long>(kFileHeaderSize + h.info_size), SEEK_SET) != 0 ||
+        std::fread(bytes.data(), 1, room, file) != room)
+        return INKM_ERR_READING;
+    grey.fill(0);
+    for (size_t i = 0; i < entries; ++i) {
+        const uint8_t* e = bytes.data() + i * entry_size;  // blue, green, red
+        grey[i] = inkm_grey(e[2], e[1], e[0]);
+    }
+    return INKM_OK;
+}
+
+// One stored row of a deeper file as grey, a byte a pixel.
+void grey_row(const uint8_t* stored, const Header& h, const std::array<uint8_t, 256>& palette, uint8_t* out) {
+    const unsigned bits = h.bits_per_pixel;
+    for (uint32_t x = 0; x < h.width; ++x) {
+        if (bits <= 8) {
+            const size_t bit = size_t{x} * bits;
+            const unsigned index = (stored[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+            out[x] = palette[index];
+        } else if (bits == 16) {  // 5 bits a channel, x R G B from the top
+            const unsigned v = stored[2 * x] | unsigned{stored[2 * x + 1]} << 8;
+            const auto c = [v](unsigned shift) {
+                const unsigned five = (v >> shift) & 31;
+                return static_cast<uint8_t>(five << 3 | five >> 2);
+            };
+            out[x] = inkm_grey(c(10), c(5), c(0));
+        } else {  // 24 or 32: blue, green, red (and a byte unused)
+            const uint8_t* p = stored + size_t{x} * (bits / 8);
+            out[x] = inkm_grey(p[2], p[1], p[0]);
+        }
+    }
+}
+
+}  // namespace
+
+uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t flags) {
     Opened f;
     if (const uint16_t code = open_bmp(path, f)) return code;
     const Header& h = f.header;
@@ -154,11 +198,17 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
     const auto r = record(info);
     if (le::get16(r, INKM_INFO_WIDTH) != h.width || le::get16(r, INKM_INFO_HEIGHT) != h.height)
         return INKM_ERR_BAD_DATA;
-    if (h.bits_per_pixel != 1) return INKM_ERR_TOO_MANY_COLOURS;
+    const bool grey = h.bits_per_pixel != 1;
+    if (grey && !(flags & INKM_FLAGS_GREY)) return INKM_ERR_TOO_MANY_COLOURS;
     if (h.compression != 0) return INKM_ERR_BAD_DATA;
 
     std::FILE* file = f.file.get();
-    const size_t n = row_bytes(h.width);
+    std::array<uint8_t, 256> palette{};
+    if (grey && h.bits_per_pixel <= 8)
+        if (const uint16_t code = read_grey_palette(file, h, palette)) return code;
+    std::vector<uint8_t> grey_out(grey ? h.width : 0);
+    // Bytes of a row's pixels, without the padding.
+    const size_t n = grey ? (size_t{h.width} * h.bits_per_pixel + 7) / 8 : row_bytes(h.width);
     // Every row must be there before the first is delivered; the last row's
     // padding may be missing, as some writers leave it out.
     const uint64_t needed = uint64_t{h.data_offset} + uint64_t{h.height - 1u} * h.stride() + n;
@@ -182,8 +232,13 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
         if (got < (rows - 1) * stride + n) return INKM_ERR_READING;
         for (uint32_t i = 0; i < rows; ++i) {
             uint8_t* row = block.data() + size_t{h.top_down ? i : rows - 1 - i} * stride;
-            driver_support::xor_bytes(row, row, n, flip);
-            row[n - 1] |= pad;
+            if (grey) {
+                grey_row(row, h, palette, grey_out.data());
+                row = grey_out.data();
+            } else {
+                driver_support::xor_bytes(row, row, n, flip);
+                row[n - 1] |= pad;
+            }
             if (sink->put(sink->context, row, static_cast<uint16_t>(done + i)) == 0) return INKM_ERR_CANCELLED;
         }
         done += rows;
