@@ -11,7 +11,7 @@
 #   convert_test.sh INKM DIST_DIR SNAP_TEXT
 set -uo pipefail
 inkm=$1 dist=$2 snap_text=$3
-for t in ppmtopgm pamditherbw pamtopnm pamcut pnmtoplainpnm pamfile ppmtoilbm ilbmtoppm python3; do
+for t in ppmtopgm pamditherbw pamtopnm pamcut pnmtoplainpnm pamfile pnmtotiff ppmtoilbm ilbmtoppm python3; do
     command -v $t >/dev/null || { echo "SKIP: $t missing"; exit 77; }
 done
 [ -x /usr/bin/convert ] || { echo "SKIP: ImageMagick missing"; exit 77; }
@@ -58,7 +58,7 @@ rows=(
     "PAL.BMP|/usr/bin/convert photo.ppm -colors 200 -compress none BMP3:-"
     "PIC.GIF|/usr/bin/convert photo.ppm -colors 256 GIF:-"
     "PIC.TIF|/usr/bin/convert photo.ppm -compress LZW TIFF:-"
-    "PAL.TIF|/usr/bin/convert photo.ppm -colors 64 -type Palette -compress LZW TIFF:-"
+    "PAL.TIF|/usr/bin/convert photo.ppm -colors 64 ppm:- | pnmtotiff -lzw"  # colour map v x 257
     "PIC.PCX|/usr/bin/convert photo.ppm PCX:-"
     "PAL.PCX|/usr/bin/convert photo.ppm -colors 256 -type Palette PCX:-"
     "PIC.LBM|ppmtoilbm -24force photo.ppm"
