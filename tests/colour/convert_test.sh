@@ -62,7 +62,7 @@ rows=(
     "PIC.PCX|/usr/bin/convert photo.ppm PCX:-"
     "PAL.PCX|/usr/bin/convert photo.ppm -colors 256 -type Palette PCX:-"
     "PIC.LBM|ppmtoilbm -24force photo.ppm"
-    "PAL.LBM|ppmtoilbm photo.ppm"
+    "PAL.LBM|/usr/bin/convert photo.ppm -colors 32 ppm:- | ppmtoilbm"  # 5 planes and a CMAP
 )
 for row in "${rows[@]}"; do
     file=${row%%|*} make=${row#*|}
