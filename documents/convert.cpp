@@ -15,8 +15,7 @@ enum Msg : int {
     kMsgConvert = 110, kMsgBlackAndWhite = 111, kMsgDiffusion = 112, kMsgAtkinson = 113,
     kMsgOrdered = 114, kMsgThreshold = 115,
 };
-// The box the preview fits in, and where the method dialog stands.
-constexpr uint16_t kPreviewWidth = 128, kPreviewHeight = 96;
+// Where the method dialog stands.
 constexpr int kLeft = 48, kTop = 48, kRight = 340, kBottom = 210;
 
 constexpr std::array<imageops::Dither, imageops::kDitherMethods> kMethods = {
@@ -94,27 +93,37 @@ std::optional<imageops::Dither> choose_dither(const GreyPreview& preview) {
     return kMethods[chosen];
 }
 
+uint16_t convert_with_questions(std::string_view display_name,
+                                const std::function<uint16_t(imageops::Dither, GreyPreview*)>& convert,
+                                const std::function<void()>& discard) {
+    if (!ask_to_convert(display_name)) return ui::kErrTooManyColours;
+    // The first conversion uses the default method and collects the preview
+    // on the way, so the default costs one reading of the file.
+    GreyPreview preview;
+    if (const uint16_t first = convert(kMethods[0], &preview)) return first;
+    const std::optional<imageops::Dither> method = choose_dither(preview);
+    if (!method) {
+        discard();
+        return ui::kErrTooManyColours;
+    }
+    if (*method == kMethods[0]) return 0;
+    discard();
+    return convert(*method, nullptr);
+}
+
 uint16_t load_or_convert_picture(ImageInfo& info, std::string_view dos_path, bool& converted) {
     converted = false;
     const uint16_t code = load_picture_file(info, dos_path);
-    if (code != ui::kErrTooManyColours || !ask_to_convert(display_name(dos_path))) return code;
-    // The first reading converts with the default method and collects the
-    // preview on the way, so the default costs one reading of the file.
-    GreyPreview preview{kPreviewWidth, kPreviewHeight, {}};
-    info = ImageInfo{};
-    if (const uint16_t first = load_converted_picture(info, dos_path, kMethods[0], &preview)) return first;
-    const std::optional<imageops::Dither> method = choose_dither(preview);
-    if (!method) {
-        res::release_image_memory();
-        return ui::kErrTooManyColours;
-    }
-    if (*method != kMethods[0]) {
-        res::release_image_memory();
-        info = ImageInfo{};
-        if (const uint16_t again = load_converted_picture(info, dos_path, *method)) return again;
-    }
-    converted = true;
-    return 0;
+    if (code != ui::kErrTooManyColours) return code;
+    const uint16_t result = convert_with_questions(
+        display_name(dos_path),
+        [&](imageops::Dither method, GreyPreview* preview) {
+            info = ImageInfo{};
+            return load_converted_picture(info, dos_path, method, preview);
+        },
+        res::release_image_memory);
+    converted = result == 0;
+    return result;
 }
 
 }  // namespace documents

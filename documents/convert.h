@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +19,17 @@ namespace documents {
 // is cancelled. `preview` is the grey view the method dialog shows.
 bool ask_to_convert(std::string_view display_name);
 std::optional<imageops::Dither> choose_dither(const GreyPreview& preview);
+
+// The whole exchange for one colour picture, wherever its rows go: the
+// question; `convert` with error diffusion and the preview to fill; the
+// method dialog; and, for another method, `discard` (the first result) and
+// `convert` once more without a preview. `convert` runs one conversion and
+// answers its code. 0 when converted; "Too many colours" (10) when the user
+// declined at either question (`discard` has run), as if never asked;
+// otherwise the failing conversion's code.
+uint16_t convert_with_questions(std::string_view display_name,
+                                const std::function<uint16_t(imageops::Dither, GreyPreview*)>& convert,
+                                const std::function<void()>& discard);
 
 // The picture file at a DOS path into image memory, as load_picture_file;
 // a picture of more than two colours is offered for conversion first. 0

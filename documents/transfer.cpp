@@ -65,37 +65,16 @@ uint16_t picture_sink(void* context, const uint8_t* row, uint16_t index) {
     return 1;
 }
 
-// A colour picture's grey rows, made black and white as they arrive; only
-// the error state of the method and one program row are held.
 struct GreyLoad {
     Progress* progress;
-    imageops::GreyToMono mono;
-    std::vector<uint8_t> row;
-    GreyPreview* preview;
-    uint16_t width;
-    uint16_t next_preview_row = 0;
-
-    // The rows of the scaled-down view that sample picture row `index`.
-    void sample(std::span<const uint8_t> grey, uint16_t index, uint16_t height) {
-        GreyPreview& p = *preview;
-        while (next_preview_row < p.height &&
-               uint32_t{next_preview_row} * height / p.height <= index) {
-            uint8_t* out = p.grey.data() + size_t{next_preview_row} * p.width;
-            for (uint32_t x = 0; x < p.width; ++x) out[x] = grey[x * width / p.width];
-            ++next_preview_row;
-        }
-    }
+    GreyConversion conversion;
 };
 
 uint16_t grey_sink(void* context, const uint8_t* grey, uint16_t index) {
     auto& g = *static_cast<GreyLoad*>(context);
     if (!g.progress->step()) return 0;
-    const uint16_t height = app::state().picture_height;
-    if (index >= height) return 1;
-    const std::span<const uint8_t> row(grey, g.width);
-    if (g.preview) g.sample(row, index, height);
-    g.mono.convert(row, g.row);
-    res::store_row(g.row, index);
+    const std::span<const uint8_t> row = g.conversion.convert(grey, index);
+    if (!row.empty()) res::store_row(row, index);
     return 1;
 }
 
@@ -126,6 +105,36 @@ std::string display_name(std::string_view dos_path) {
 }
 
 }  // namespace
+
+GreyConversion::GreyConversion(imageops::Dither method, uint16_t width, uint16_t height, GreyPreview* preview)
+    : mono_(method, width), row_((width + 7) / 8), preview_(preview), width_(width), height_(height) {
+    if (!preview) return;
+    // The view keeps the picture's proportions inside the box, never larger than it.
+    const uint32_t limit_w = std::max<uint16_t>(preview->width, 1);
+    const uint32_t limit_h = std::max<uint16_t>(preview->height, 1);
+    const bool by_width = uint64_t{width} * limit_h >= uint64_t{height} * limit_w;
+    const auto w = static_cast<uint32_t>(by_width ? limit_w : uint64_t{width} * limit_h / std::max<uint16_t>(height, 1));
+    const auto h = static_cast<uint32_t>(by_width ? uint64_t{height} * limit_w / std::max<uint16_t>(width, 1) : limit_h);
+    preview->width = static_cast<uint16_t>(std::clamp<uint32_t>(w, 1, std::max<uint16_t>(width, 1)));
+    preview->height = static_cast<uint16_t>(std::clamp<uint32_t>(h, 1, std::max<uint16_t>(height, 1)));
+    preview->grey.assign(size_t{preview->width} * preview->height, 0xFF);
+}
+
+std::span<const uint8_t> GreyConversion::convert(const uint8_t* grey, uint16_t index) {
+    if (index >= height_) return {};
+    const std::span<const uint8_t> row(grey, width_);
+    // The rows of the view that sample this picture row (rows come top first).
+    if (preview_) {
+        GreyPreview& p = *preview_;
+        for (; next_preview_row_ < p.height && uint32_t{next_preview_row_} * height_ / p.height <= index;
+             ++next_preview_row_) {
+            uint8_t* out = p.grey.data() + size_t{next_preview_row_} * p.width;
+            for (uint32_t x = 0; x < p.width; ++x) out[x] = row[x * width_ / p.width];
+        }
+    }
+    mono_.convert(row, row_);
+    return row_;
+}
 
 int progress_cells(uint32_t rows, uint32_t height) {
     if (height == 0) return 0;
@@ -187,19 +196,7 @@ uint16_t load(ImageInfo& info, std::string_view dos_path, const imageops::Dither
     progress.show(display_name(dos_path));
     uint16_t code;
     if (colour) {
-        if (preview) {
-            // The view keeps the picture's proportions inside the box, never larger than it.
-            const uint32_t limit_w = std::max<uint16_t>(preview->width, 1);
-            const uint32_t limit_h = std::max<uint16_t>(preview->height, 1);
-            const bool by_width = uint64_t{width} * limit_h >= uint64_t{height} * limit_w;
-            const auto w = static_cast<uint32_t>(by_width ? limit_w : uint64_t{width} * limit_h / height);
-            const auto h = static_cast<uint32_t>(by_width ? uint64_t{height} * limit_w / width : limit_h);
-            preview->width = static_cast<uint16_t>(std::clamp<uint32_t>(w, 1, width));
-            preview->height = static_cast<uint16_t>(std::clamp<uint32_t>(h, 1, height));
-            preview->grey.assign(size_t{preview->width} * preview->height, 0xFF);
-        }
-        GreyLoad load{&progress, imageops::GreyToMono(*method, width), std::vector<uint8_t>(s.row_length()),
-                      preview, width};
+        GreyLoad load{&progress, GreyConversion(*method, width, height, preview)};
         const InkmRowSink sink{grey_sink, &load};
         code = driver->load_rows(info.data(), path.c_str(), &sink, INKM_FLAGS_PICTURE | INKM_FLAGS_GREY);
     } else {

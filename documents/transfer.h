@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +27,31 @@ ImageInfo picture_info(uint16_t width, uint16_t height);
 uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path);
 
 // A scaled-down grey view of a colour picture, for choosing how to make it
-// black and white. The caller sets the box; the load sets the view's size
-// inside it, in the picture's proportions and never above its size.
+// black and white. It starts as the box of the method dialog; the
+// conversion sets the view's size inside it, in the picture's proportions
+// and never above its size.
+inline constexpr uint16_t kPreviewWidth = 128, kPreviewHeight = 96;
 struct GreyPreview {
-    uint16_t width = 0, height = 0;
+    uint16_t width = kPreviewWidth, height = kPreviewHeight;
     std::vector<uint8_t> grey;  // width x height, 0 black to 255 white, rows top first
+};
+
+// Grey rows of `width` pixels, as a driver delivers them under
+// INKM_FLAGS_GREY, made black and white with `method` one at a time, top
+// first; `preview`, when given (its size the box it must fit), gets the
+// scaled-down view on the way.
+class GreyConversion {
+public:
+    GreyConversion(imageops::Dither method, uint16_t width, uint16_t height, GreyPreview* preview);
+    // The program row of grey row `index`; empty for a row past the height.
+    std::span<const uint8_t> convert(const uint8_t* grey, uint16_t index);
+
+private:
+    imageops::GreyToMono mono_;
+    std::vector<uint8_t> row_;
+    GreyPreview* preview_;
+    uint16_t width_, height_;
+    uint16_t next_preview_row_ = 0;
 };
 
 // As load_picture_file, but a picture of more than two colours is read as

@@ -11,7 +11,7 @@
 #   convert_test.sh INKM DIST_DIR SNAP_TEXT
 set -uo pipefail
 inkm=$1 dist=$2 snap_text=$3
-for t in ppmtopgm pamditherbw pamtopnm pamcut pnmtoplainpnm pamfile pnmtotiff ppmtoilbm ilbmtoppm python3; do
+for t in ppmtopgm pamditherbw pamtopnm pamcut pnmtoplainpnm pamfile pnmtotiff ppmtoilbm ilbmtoppm pcxtoppm pgmtopbm python3; do
     command -v $t >/dev/null || { echo "SKIP: $t missing"; exit 77; }
 done
 [ -x /usr/bin/convert ] || { echo "SKIP: ImageMagick missing"; exit 77; }
@@ -175,5 +175,21 @@ if [ -f BW.PBM ] && pnmtoplainpnm BW.PBM | cmp -s - want.txt; then
     echo "ok: untitled, saved only through Save as"
 else
     failed "Save as did not write the converted picture"
+fi
+
+# --- Clipboard Import of a colour file: Desk > Clipboard, Import, the two
+# questions (threshold), then Export, which writes the picture file type (PCX) ---
+printf '%s\n' 'wait 500' 'click 16 5' 'wait 100' 'click 40 16' 'wait 500' 'click 128 304' 'wait 300' \
+    'click 260 86' 'type photo.png' 'key Enter' 'wait 1000' 'snap import.pbm' 'key Enter' 'wait 1000' \
+    'click 202 142' 'wait 200' 'key Enter' 'wait 1000' \
+    'click 200 304' 'wait 300' 'click 260 86' 'type clip' 'key Enter' 'wait 1000' > import.script
+/usr/bin/convert photo.ppm -crop 200x120+0+0 +repage PNG24:PHOTO.PNG
+/usr/bin/convert PHOTO.PNG -depth 8 ppm:- | ppmtopgm | pamditherbw -threshold | pamtopnm | pnmtoplainpnm > want.txt
+INKM_HOST=script:import.script "$inkm" >/dev/null 2>&1
+[ "$(text_at import.pbm 96 90 27)" = "Convert to black and white?" ] || failed "Import does not ask: $(text_at import.pbm 96 90 27)"
+if [ -f CLIP.PCX ] && pcxtoppm CLIP.PCX | ppmtopgm | pgmtopbm -threshold | pnmtoplainpnm | cmp -s - want.txt; then
+    echo "ok: clipboard Import converts a colour file"
+else
+    failed "clipboard Import did not convert the colour file"
 fi
 exit $fail
