@@ -169,20 +169,26 @@ uint16_t read_grey_palette(std::FILE* file, const Header& h, std::array<uint8_t,
 // One stored row of a deeper file as grey, a byte a pixel.
 void grey_row(const uint8_t* stored, const Header& h, const std::array<uint8_t, 256>& palette, uint8_t* out) {
     const unsigned bits = h.bits_per_pixel;
-    for (uint32_t x = 0; x < h.width; ++x) {
-        if (bits <= 8) {
+    if (bits == 8) {
+        for (uint32_t x = 0; x < h.width; ++x) out[x] = palette[stored[x]];
+    } else if (bits < 8) {
+        for (uint32_t x = 0; x < h.width; ++x) {
             const size_t bit = size_t{x} * bits;
-            const unsigned index = (stored[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-            out[x] = palette[index];
-        } else if (bits == 16) {  // 5 bits a channel, x R G B from the top
+            out[x] = palette[(stored[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1)];
+        }
+    } else if (bits == 16) {  // 5 bits a channel, x R G B from the top
+        for (uint32_t x = 0; x < h.width; ++x) {
             const unsigned v = stored[2 * x] | unsigned{stored[2 * x + 1]} << 8;
             const auto c = [v](unsigned shift) {
                 const unsigned five = (v >> shift) & 31;
                 return static_cast<uint8_t>(five << 3 | five >> 2);
             };
             out[x] = inkm_grey(c(10), c(5), c(0));
-        } else {  // 24 or 32: blue, green, red (and a byte unused)
-            const uint8_t* p = stored + size_t{x} * (bits / 8);
+        }
+    } else {  // 24 or 32: blue, green, red (and a byte unused)
+        const size_t step = bits / 8;
+        for (uint32_t x = 0; x < h.width; ++x) {
+            const uint8_t* p = stored + x * step;
             out[x] = inkm_grey(p[2], p[1], p[0]);
         }
     }
