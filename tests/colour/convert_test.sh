@@ -46,6 +46,7 @@ open_converted() {  # FILE METHOD
 grey_of() {  # FILE
     case $1 in
         *.LBM) ilbmtoppm "$1" | ppmtopgm ;;
+        *.PBM) ppmtopgm "$1" ;;
         *) /usr/bin/convert "$1" -depth 8 ppm:- | ppmtopgm ;;
     esac
 }
@@ -63,6 +64,9 @@ rows=(
     "PAL.PCX|/usr/bin/convert photo.ppm -colors 256 -type Palette PCX:-"
     "PIC.LBM|ppmtoilbm -24force photo.ppm"
     "PAL.LBM|/usr/bin/convert photo.ppm -colors 32 ppm:- | ppmtoilbm"  # 5 planes and a CMAP
+    "PPM.PBM|cat photo.ppm"
+    "PLAIN.PBM|pnmtoplainpnm photo.ppm"
+    "PGM.PBM|ppmtopgm photo.ppm"
 )
 for row in "${rows[@]}"; do
     file=${row%%|*} make=${row#*|}
