@@ -288,13 +288,13 @@ void import_file() {
         ui::report_error(ui::kErrAllocatingMemory);
         return;
     }
-    uint16_t code;
+    uint16_t code = ui::kErrTooManyColours;
     if (le::get16(info, INKM_INFO_BITS_PER_PIXEL).value_or(0) <= 1) {
         ui::busy_pointer();
         const InkmRowSink sink{import_sink, nullptr};
         code = driver->load_rows(info.data(), checked.c_str(), &sink, INKM_FLAGS_PICTURE);
         ui::arrow_pointer();
-    } else {
+    } else if (documents::grey_rows(info)) {
         // A colour file is offered for conversion, as Open offers it.
         const documents::DriverInUse in_use(driver);
         code = documents::convert_with_questions(

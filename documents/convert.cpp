@@ -114,7 +114,8 @@ uint16_t convert_with_questions(std::string_view display_name,
 uint16_t load_or_convert_picture(ImageInfo& info, std::string_view dos_path, bool& converted) {
     converted = false;
     const uint16_t code = load_picture_file(info, dos_path);
-    if (code != ui::kErrTooManyColours) return code;
+    // Only a picture its driver can hand over in grey is offered.
+    if (code != ui::kErrTooManyColours || !grey_rows(info)) return code;
     const uint16_t result = convert_with_questions(
         display_name(dos_path),
         [&](imageops::Dither method, GreyPreview* preview) {

@@ -32,7 +32,8 @@ uint16_t convert_with_questions(std::string_view display_name,
                                 const std::function<void()>& discard);
 
 // The picture file at a DOS path into image memory, as load_picture_file;
-// a picture of more than two colours is offered for conversion first. 0
+// a picture of more than two colours whose driver delivers grey rows is
+// offered for conversion first. 0
 // with `converted` telling which; "Too many colours" (10) when the user
 // declined, so callers go on as they did before conversion existed.
 uint16_t load_or_convert_picture(ImageInfo& info, std::string_view dos_path, bool& converted);

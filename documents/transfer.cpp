@@ -178,7 +178,7 @@ uint16_t load(ImageInfo& info, std::string_view dos_path, const imageops::Dither
     const uint16_t width = le::get16(info, INKM_INFO_WIDTH).value_or(0);
     const uint16_t height = le::get16(info, INKM_INFO_HEIGHT).value_or(0);
     const bool colour = le::get16(info, INKM_INFO_BITS_PER_PIXEL).value_or(0) > 1;
-    if (colour && !method) return ui::kErrTooManyColours;
+    if (colour && !(method && grey_rows(info))) return ui::kErrTooManyColours;
     if (width > kMaxPictureSide || height > kMaxPictureSide) return ui::kErrImageTooLarge;
     if (width == 0 || height == 0) return ui::kErrBadData;
 
@@ -213,6 +213,8 @@ uint16_t load(ImageInfo& info, std::string_view dos_path, const imageops::Dither
 }
 
 }  // namespace
+
+bool grey_rows(const ImageInfo& info) { return le::get8(info, INKM_INFO_GREY_ROWS).value_or(0) != 0; }
 
 uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
     return load(info, dos_path, nullptr, nullptr);

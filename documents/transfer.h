@@ -54,9 +54,12 @@ private:
     uint16_t next_preview_row_ = 0;
 };
 
+// Whether the driver that filled `info` delivers the picture as grey rows.
+bool grey_rows(const ImageInfo& info);
+
 // As load_picture_file, but a picture of more than two colours is read as
-// the driver's grey rows (INKM_FLAGS_GREY) and made black and white with
-// `method` row by row, at its own size; `preview`, when given, is filled on
+// the driver's grey rows (INKM_FLAGS_GREY), when the driver offers them, and
+// made black and white with `method` row by row, at its own size; `preview`, when given, is filled on
 // the way. A two-colour picture loads as load_picture_file loads it.
 uint16_t load_converted_picture(ImageInfo& info, std::string_view dos_path, imageops::Dither method,
                                 GreyPreview* preview = nullptr);

@@ -1,6 +1,6 @@
 // The fuzz harnesses' check of the grey rows a driver delivers for a
 // picture of more than one bit per pixel when the program asks for them
-// (INKM_FLAGS_GREY): every row is width bytes, read here to the last one,
+// (INKM_FLAGS_GREY) where read header marked it: every row is width bytes, read here to the last one,
 // the indexes come in order, a decoded picture has all its rows, and the
 // sink's word stops the load.
 #pragma once
@@ -27,15 +27,14 @@ struct GreySink {
     }
 };
 
-// `code` of a grey load: the codes a load answers, and those of a picture
-// the grey rows cannot serve (a layout the driver does not convert).
+// `code` of a grey load of a picture read header marked for it.
 inline bool grey_code(uint16_t code) {
-    return code == INKM_OK || code == INKM_ERR_READING || code == INKM_ERR_BAD_DATA ||
-           code == INKM_ERR_MEMORY || code == INKM_ERR_BAD_MODE || code == INKM_ERR_TOO_MANY_COLOURS;
+    return code == INKM_OK || code == INKM_ERR_READING || code == INKM_ERR_BAD_DATA || code == INKM_ERR_MEMORY;
 }
 
 inline void fuzz_grey_rows(InkmLoadRows load_rows, uint8_t* info, const char* path, uint16_t width,
                            uint16_t height) {
+    if (!info[INKM_INFO_GREY_ROWS]) return;
     GreySink grey;
     grey.width = width;
     grey.height = height;

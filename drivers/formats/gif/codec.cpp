@@ -285,6 +285,7 @@ uint16_t read_header(uint8_t* info, const char* path) try {
     le::put16(rec, INKM_INFO_HEIGHT, static_cast<uint16_t>(image.height));
     le::put16(rec, INKM_INFO_BYTES_PER_ROW, bytes);
     le::put16(rec, INKM_INFO_BITS_PER_PIXEL, image.bits);
+    le::put8(rec, INKM_INFO_GREY_ROWS, image.bits != 1);
     le::put32(rec, INKM_INFO_UNPACKED_SIZE, uint32_t{bytes} * image.height);
     // Rows come out in the program's sense whatever the file's map was.
     for (size_t i = 0; i < 3; ++i) le::put8(rec, INKM_INFO_PALETTE + 3 + i, 255);

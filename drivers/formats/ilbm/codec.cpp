@@ -172,10 +172,16 @@ uint16_t open_ilbm(const char* path, Opened& out) {
 // green and blue; up to 8 make an index into the CMAP, or without one an
 // even grey ramp, as ilbmtoppm reads it. A mask plane is skipped; a chunky
 // FORM PBM row is one row of index bytes, padded to even.
+// Chunky, up to 8 planes of indexes, or 24 and more of colour, stored
+// plain or in ByteRun1.
+bool grey_layout(const Image& im) {
+    return im.compression <= kCompressionByteRun1 && (im.pbm || im.planes <= 8 || im.planes >= 24);
+}
+
 uint16_t load_grey(Opened& f, const InkmRowSink* sink) {
     const Image& im = f.image;
     const bool rgb = !im.pbm && im.planes >= 24;
-    if (im.compression > kCompressionByteRun1 || (!im.pbm && !rgb && im.planes > 8)) return INKM_ERR_BAD_DATA;
+    if (!grey_layout(im)) return INKM_ERR_BAD_DATA;
     driver_support::ByteStream stream(f.file.get(), im.body_begin, im.body_end);
     if (!stream.ok()) return INKM_ERR_READING;
     driver_support::PackBitsReader reader(stream, im.compression == kCompressionByteRun1);
@@ -223,6 +229,7 @@ uint16_t read_header(uint8_t* info, const char* path) {
     le::put16(r, INKM_INFO_BYTES_PER_ROW, bytes_per_row);
     le::put16(r, INKM_INFO_BITS_PER_PIXEL, im.depth());
     le::put32(r, INKM_INFO_UNPACKED_SIZE, uint32_t{bytes_per_row} * im.height);
+    le::put8(r, INKM_INFO_GREY_ROWS, im.depth() != 1 && grey_layout(im));
     // Rows reach the program in its own convention, whatever the file's.
     for (size_t i = 0; i < 3; ++i) le::put8(r, INKM_INFO_PALETTE + 3 + i, 0xFF);
     return INKM_OK;

@@ -461,6 +461,7 @@ uint16_t read_header(uint8_t* info, const char* path) try {
     le::put16(rec, INKM_INFO_BYTES_PER_ROW, bytes);
     le::put16(rec, INKM_INFO_BITS_PER_PIXEL, h.bits_per_pixel());
     le::put32(rec, INKM_INFO_UNPACKED_SIZE, uint32_t{bytes} * h.height);
+    le::put8(rec, INKM_INFO_GREY_ROWS, h.bits_per_pixel() != 1);
     // Rows come out in the program's sense whatever the file's palette was.
     for (size_t i = 0; i < 3; ++i) le::put8(rec, INKM_INFO_PALETTE + 3 + i, 255);
     return INKM_OK;

@@ -566,6 +566,8 @@ uint16_t read_header(uint8_t* info, const char* path) try {
     le::put16(rec, INKM_INFO_HEIGHT, static_cast<uint16_t>(h.shown_height()));
     le::put16(rec, INKM_INFO_BYTES_PER_ROW, bytes);
     le::put16(rec, INKM_INFO_BITS_PER_PIXEL, h.bits);
+    // libtiff's RGBA reading flips a picture but does not turn it.
+    le::put8(rec, INKM_INFO_GREY_ROWS, h.bits != 1 && !h.transposed());
     le::put32(rec, INKM_INFO_UNPACKED_SIZE, uint32_t{bytes} * h.shown_height());
     // Rows come out in the program's sense whatever the file's was.
     for (size_t i = 0; i < 3; ++i) le::put8(rec, INKM_INFO_PALETTE + 3 + i, 255);
