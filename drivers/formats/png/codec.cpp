@@ -171,6 +171,10 @@ uint16_t run_rows(png_structp png, png_infop info, LoadJob* job) {
     if (job->grey) set_grey_transforms(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    // libpng writes rows as long as its transformations make them: they
+    // must be the rows the buffers were sized for.
+    const size_t expected = job->frame ? job->frame->stored_size : job->stored.size();
+    if (png_get_rowbytes(png, info) != expected) return INKM_ERR_BAD_DATA;
     const uint32_t height = job->header->height;
     if (!job->frame) {
         for (uint32_t y = 0; y < height; ++y) {
