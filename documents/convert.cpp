@@ -1,8 +1,11 @@
 #include "documents/convert.h"
 
 #include <array>
+#include <optional>
 
+#include "imageops/transforms.h"
 #include "platform/dos_files.h"
+#include "platform/heap.h"
 #include "resources/image_memory.h"
 #include "ui/alert.h"
 #include "ui/dialog.h"
@@ -42,13 +45,14 @@ bool ask_to_convert(std::string_view display_name) {
     return ui::confirm(ui::message(kMsgConvert), display_name);
 }
 
-std::optional<imageops::Dither> choose_dither(const GreyPreview& preview) {
+uint16_t choose_dither(const GreyPreview& preview, imageops::Dither& method) {
+    // The preview is charged to the heap as the dialog's other blocks are.
+    const auto charge = platform::HeapBlock::allocate(imageops::block_bytes(preview.width, preview.height));
     std::optional<canvas::ImageBlock> block =
-        preview.width && preview.height ? canvas::ImageBlock::create(preview.width, preview.height, 0xFF)
-                                        : std::nullopt;
-    if (!block) return std::nullopt;
+        charge ? canvas::ImageBlock::create(preview.width, preview.height, 0xFF) : std::nullopt;
+    if (!block) return ui::kErrAllocatingMemory;
     ui::Dialog d;
-    if (!ui::open_or_beep(d, ui::make_rect(kLeft, kTop, kRight, kBottom))) return std::nullopt;
+    if (!ui::open_or_beep(d, ui::make_rect(kLeft, kTop, kRight, kBottom))) return ui::kErrTooManyColours;
     const ui::Rect& r = d.rect;
     ui::StaticText title;
     ui::create(d, title, r.left + 8, r.top + 10, ui::message(kMsgBlackAndWhite));
@@ -89,8 +93,9 @@ std::optional<imageops::Dither> choose_dither(const GreyPreview& preview) {
         ok_pressed = b == &ok;
         return ui::Step::Close;
     });
-    if (!ok_pressed) return std::nullopt;
-    return kMethods[chosen];
+    if (!ok_pressed) return ui::kErrTooManyColours;
+    method = kMethods[chosen];
+    return 0;
 }
 
 uint16_t convert_with_questions(std::string_view display_name,
@@ -101,14 +106,14 @@ uint16_t convert_with_questions(std::string_view display_name,
     // on the way, so the default costs one reading of the file.
     GreyPreview preview;
     if (const uint16_t first = convert(kMethods[0], &preview)) return first;
-    const std::optional<imageops::Dither> method = choose_dither(preview);
-    if (!method) {
+    imageops::Dither method = kMethods[0];
+    if (const uint16_t code = choose_dither(preview, method)) {
         discard();
-        return ui::kErrTooManyColours;
+        return code;
     }
-    if (*method == kMethods[0]) return 0;
+    if (method == kMethods[0]) return 0;
     discard();
-    return convert(*method, nullptr);
+    return convert(method, nullptr);
 }
 
 uint16_t load_or_convert_picture(ImageInfo& info, std::string_view dos_path, bool& converted) {

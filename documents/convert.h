@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string_view>
 
 #include "documents/transfer.h"
@@ -15,10 +14,11 @@
 namespace documents {
 
 // Asks whether `display_name` (a file's name and extension) should be made
-// black and white and then with which method; nothing when either question
-// is cancelled. `preview` is the grey view the method dialog shows.
+// black and white, and then with which method, showing `preview` made black
+// and white with the method ticked: 0 with `method` set; "Too many colours"
+// (10) when cancelled, 7 when the heap cannot hold the preview.
 bool ask_to_convert(std::string_view display_name);
-std::optional<imageops::Dither> choose_dither(const GreyPreview& preview);
+uint16_t choose_dither(const GreyPreview& preview, imageops::Dither& method);
 
 // The whole exchange for one colour picture, wherever its rows go: the
 // question; `convert` with error diffusion and the preview to fill; the
@@ -26,7 +26,7 @@ std::optional<imageops::Dither> choose_dither(const GreyPreview& preview);
 // `convert` once more without a preview. `convert` runs one conversion and
 // answers its code. 0 when converted; "Too many colours" (10) when the user
 // declined at either question (`discard` has run), as if never asked;
-// otherwise the failing conversion's code.
+// otherwise the failing conversion's code, or 7 for the preview.
 uint16_t convert_with_questions(std::string_view display_name,
                                 const std::function<uint16_t(imageops::Dither, GreyPreview*)>& convert,
                                 const std::function<void()>& discard);
