@@ -57,6 +57,8 @@ rows=(
     "PAL.PNG|/usr/bin/convert photo.ppm -colors 200 PNG8:-"
     "PIC.BMP|/usr/bin/convert photo.ppm BMP3:-"
     "PAL.BMP|/usr/bin/convert photo.ppm -colors 200 -compress none BMP3:-"
+    "RLE8.BMP|/usr/bin/convert photo.ppm -colors 200 -compress RLE BMP3:-"
+    "PAL4.BMP|/usr/bin/convert photo.ppm -colors 16 BMP3:-"  # 4 bits a pixel
     "PIC.GIF|/usr/bin/convert photo.ppm -colors 256 GIF:-"
     "PIC.TIF|/usr/bin/convert photo.ppm -compress LZW TIFF:-"
     "PAL.TIF|/usr/bin/convert photo.ppm -colors 64 ppm:- | pnmtotiff -lzw"  # colour map v x 257

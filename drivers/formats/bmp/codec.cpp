@@ -50,6 +50,16 @@ bool known_size(uint32_t size) {
            size == kV5HeaderSize;
 }
 
+constexpr uint32_t kRle8 = 1, kRle4 = 2;
+// The most a run-length picture, decoded whole, may take.
+constexpr size_t kMaxRunLengthPicture = size_t{64} << 20;
+
+// An RLE8 or RLE4 file whose decoded indexes fit the cap.
+bool run_length(const Header& h) {
+    return ((h.compression == kRle8 && h.bits_per_pixel == 8) || (h.compression == kRle4 && h.bits_per_pixel == 4)) &&
+           !h.top_down && size_t{h.width} * h.height <= kMaxRunLengthPicture;
+}
+
 struct Opened {
     FilePtr file{nullptr, &std::fclose};
     Header header;
@@ -141,7 +151,7 @@ uint16_t read_header(uint8_t* info, const char* path) {
     le::put16(r, INKM_INFO_BYTES_PER_ROW, bytes_per_row);
     le::put16(r, INKM_INFO_BITS_PER_PIXEL, h.bits_per_pixel);
     le::put32(r, INKM_INFO_UNPACKED_SIZE, uint32_t{bytes_per_row} * h.height);
-    le::put8(r, INKM_INFO_GREY_ROWS, h.bits_per_pixel != 1 && h.compression == 0);
+    le::put8(r, INKM_INFO_GREY_ROWS, h.bits_per_pixel != 1 && (h.compression == 0 || run_length(h)));
     // Rows reach the program in its own convention, whatever the file's.
     for (size_t i = 0; i < 3; ++i) le::put8(r, INKM_INFO_PALETTE + 3 + i, 0xFF);
     return INKM_OK;
@@ -195,6 +205,56 @@ void grey_row(const uint8_t* stored, const Header& h, const std::array<uint8_t, 
     }
 }
 
+// A run-length file (RLE8 or RLE4) is decoded whole, as its rows come
+// bottom first and cannot be found without decoding the ones before; pixels
+// it leaves out (a jump, a line ended early) are index 0.
+uint16_t load_run_length(std::FILE* file, const Header& h, const std::array<uint8_t, 256>& palette,
+                         const InkmRowSink* sink) {
+    const size_t width = h.width;
+    std::vector<uint8_t> indexes(width * h.height, 0);
+    if (std::fseek(file, static_cast<long>(h.data_offset), SEEK_SET) != 0) return INKM_ERR_READING;
+    const bool four = h.bits_per_pixel == 4;
+    size_t x = 0, y = 0;  // y counts stored rows
+    const auto put = [&](uint8_t index) {
+        if (x < width && y < h.height) indexes[y * width + x] = index;
+        ++x;
+    };
+    for (;;) {
+        const int count = std::getc(file), value = std::getc(file);
+        if (value == EOF) return INKM_ERR_READING;
+        if (count > 0) {  // a run; RLE4 alternates the value's two halves
+            for (int i = 0; i < count; ++i) put(four ? uint8_t(i % 2 ? value & 15 : value >> 4) : uint8_t(value));
+        } else if (value == 0) {  // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) {  // end of the picture
+            break;
+        } else if (value == 2) {  // a jump right and up
+            const int dx = std::getc(file), dy = std::getc(file);
+            if (dy == EOF) return INKM_ERR_READING;
+            x += size_t(dx);
+            y += size_t(dy);
+        } else {  // `value` pixels stored as they are, padded to a 16-bit word
+            const size_t bytes = four ? (size_t(value) + 1) / 2 : size_t(value);
+            for (size_t i = 0; i < bytes; ++i) {
+                const int b = std::getc(file);
+                if (b == EOF) return INKM_ERR_READING;
+                put(four ? uint8_t(b >> 4) : uint8_t(b));
+                if (four && 2 * i + 1 < size_t(value)) put(uint8_t(b & 15));
+            }
+            if (bytes % 2 && std::getc(file) == EOF) return INKM_ERR_READING;
+        }
+        if (y >= h.height) break;
+    }
+    std::vector<uint8_t> grey(width);
+    for (uint32_t row = 0; row < h.height; ++row) {
+        const uint8_t* stored = indexes.data() + size_t{h.top_down ? row : h.height - 1u - row} * width;
+        for (size_t i = 0; i < width; ++i) grey[i] = palette[stored[i]];
+        if (sink->put(sink->context, grey.data(), static_cast<uint16_t>(row)) == 0) return INKM_ERR_CANCELLED;
+    }
+    return INKM_OK;
+}
+
 }  // namespace
 
 uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t flags) {
@@ -207,12 +267,13 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
         return INKM_ERR_BAD_DATA;
     const bool grey = h.bits_per_pixel != 1;
     if (grey && !(flags & INKM_FLAGS_GREY)) return INKM_ERR_TOO_MANY_COLOURS;
-    if (h.compression != 0) return INKM_ERR_BAD_DATA;
+    if (h.compression != 0 && !(grey && run_length(h))) return INKM_ERR_BAD_DATA;
 
     std::FILE* file = f.file.get();
     std::array<uint8_t, 256> palette{};
     if (grey && h.bits_per_pixel <= 8)
         if (const uint16_t code = read_grey_palette(file, h, palette)) return code;
+    if (h.compression != 0) return load_run_length(file, h, palette, sink);
     std::vector<uint8_t> grey_out(grey ? h.width : 0);
     // Bytes of a row's pixels, without the padding.
     const size_t n = grey ? (size_t{h.width} * h.bits_per_pixel + 7) / 8 : row_bytes(h.width);
