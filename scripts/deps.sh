@@ -27,6 +27,9 @@ set -euo pipefail
 # cups-filters its driver queue (the Generic PDF printer and the filters that
 # convert a PostScript job for it). libcups2-dev: the printer ports print to
 # the print service's queues through libcups.
+# python3 checks the dithered pictures of the colour test block by block and
+# reads the MIME types' extensions; shared-mime-info is the database of those
+# extensions; bc does the arithmetic of the colour benchmark.
 PACKAGES=(
     g++ cmake ninja-build pkg-config
     libsdl2-dev libpng-dev libtiff-dev libgif-dev
@@ -39,6 +42,7 @@ PACKAGES=(
     libncurses-dev tmux
     dpkg-dev debhelper lintian desktop-file-utils appstream man-db
     ghostscript cups cups-client cups-bsd cups-filters libcups2-dev
+    python3 shared-mime-info bc
 )
 
 missing=()
