@@ -81,10 +81,12 @@ int main(int argc, char** argv) {
     XTranslateCoordinates(dpy, window, wa.root, 0, 0, &wx, &wy, &child);
     // Every drawing into the window reports its rectangle: one per frame.
     const Damage damage = XDamageCreate(dpy, window, XDamageReportRawRectangles);
-    // The path: to and fro along a line in the middle of the window, two
-    // window pixels a step, so that every motion moves the program's pointer.
-    const int x0 = wx + wa.width / 4, x1 = wx + 3 * wa.width / 4, y = wy + wa.height / 2;
-    int x = x0, step = 2;
+    // The path: to and fro along lines in the middle of the window, two
+    // window pixels a step, so that every motion moves the program's
+    // pointer, and a line lower at each turn, so that no motion goes back to
+    // where the pointer just was (a frame that would show nothing new).
+    const int x0 = wx + wa.width / 4, x1 = wx + 3 * wa.width / 4, y0 = wy + wa.height / 3;
+    int x = x0, y = y0, step = 2;
     XTestFakeMotionEvent(dpy, -1, x, y, 0);
     XSync(dpy, False);
     usleep(300000);
@@ -105,7 +107,10 @@ int main(int argc, char** argv) {
         if (t >= end) break;
         if (t >= next_motion) {
             x += step;
-            if (x >= x1 || x <= x0) step = -step;
+            if (x >= x1 || x <= x0) {
+                step = -step;
+                y = y < y0 + wa.height / 3 ? y + 2 : y0;
+            }
             XTestFakeMotionEvent(dpy, -1, x, y, 0);
             XFlush(dpy);
             ++motions;
