@@ -412,9 +412,11 @@ private:
         SDL_StartTextInput();
     }
 
+    // As without a display: the reason on standard error, the status of a
+    // graphics mode that cannot be set.
     [[noreturn]] void no_window() {
-        print(std::string("Inkwellington: no window can be opened (") + SDL_GetError() + ")");
-        end_program(1);
+        std::fprintf(stderr, "Inkwellington: no window can be opened: %s\n", SDL_GetError());
+        end_program(10);
     }
 
     void close_window() {
@@ -537,6 +539,16 @@ private:
     uint32_t tone_hz_ = 0, tone_start_ = 0;
 };
 
+// Why no window can open: no display named, or the one named not reached.
+std::string no_display_reason() {
+    auto named = [](const char* variable) {
+        const char* v = std::getenv(variable);
+        return std::string(variable) + (v && *v ? std::string("=") + v : " not set");
+    };
+    return "no X display or Wayland compositor can be reached (" + named("DISPLAY") + ", " +
+           named("WAYLAND_DISPLAY") + ")";
+}
+
 }  // namespace
 
 std::unique_ptr<Host> make_sdl_host(std::string& why) {
@@ -547,7 +559,18 @@ std::unique_ptr<Host> make_sdl_host(std::string& why) {
     // makes, so the window opens where GL cannot (a memory limit, no driver).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        why = SDL_GetError();
+        why = no_display_reason() + ": " + SDL_GetError();
+        return nullptr;
+    }
+    // Where no window system answers, SDL falls back on a video driver that
+    // shows nothing: the program would run unseen, for ever. Only asked for
+    // by name (SDL_VIDEODRIVER) does such a driver count.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (unseen && !(asked && std::strstr(asked, driver))) {
+        SDL_Quit();
+        why = no_display_reason();
         return nullptr;
     }
     return std::make_unique<SdlHost>();
