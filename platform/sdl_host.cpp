@@ -204,7 +204,11 @@ public:
 
     void log(std::string_view) override {}
 
+    // Text goes to the terminal: a program that has left graphics mode (its
+    // closing banner) sees its window gone first, not when the process ends
+    // after whatever shut-down work follows.
     void print(std::string_view text) override {
+        if (window_ && has_machine() && !machine().gfx.active()) close_window();
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
@@ -420,8 +424,11 @@ private:
     }
 
     void close_window() {
-        if (window_) SDL_DestroyWindow(window_);
+        if (!window_) return;
+        SDL_DestroyWindow(window_);
         window_ = nullptr;
+        // Gone from the screen now, not at the next look at the window system.
+        SDL_PumpEvents();
     }
 
     // The picture's place in the window, from the sizes the window has now.
