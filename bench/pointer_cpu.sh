@@ -26,6 +26,7 @@ xvfb=$!
 export DISPLAY=":$n" SDL_AUDIODRIVER=dummy INKM_SCALE=2
 for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
+echo "targets: at most 5 % of a core at 125 Hz and 10 % at 1000 Hz, idle 0.1-0.2 %; at most 60 frames a second"
 for build in "${builds[@]}"; do
     dist=$(cd "$build" && pwd)/dist
     echo "$dist/inkm ($(git -C "$build" rev-parse --short HEAD 2>/dev/null || echo '?')):"

@@ -177,10 +177,10 @@ public:
             sync_window(m);
             present_if_due(m, now, kFrame);
             if (now >= end) break;
-            auto wait = std::chrono::ceil<milliseconds>(end - now).count();
             // The frame is checked at its pace: what the program draws between its delays shows.
-            wait = std::min<int64_t>(wait, std::chrono::ceil<milliseconds>(kFrame).count());
-            wait_for_input(static_cast<uint32_t>(wait));
+            const auto step = std::min(std::chrono::ceil<milliseconds>(end - now),
+                                       std::chrono::ceil<milliseconds>(kFrame));
+            wait_for_input(static_cast<uint32_t>(step.count()));
         }
         // A program that paces itself by delays is not polling idly.
         judge_.judge_afresh();
