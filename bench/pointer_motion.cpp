@@ -67,13 +67,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pointer_motion: no X display\n");
         return 1;
     }
-    int ev_base = 0, err_base = 0, major = 0, minor = 0;
+    int ev_base = 0, err_base = 0, test_ev = 0, test_err = 0, major = 0, minor = 0;
     if (!XDamageQueryExtension(dpy, &ev_base, &err_base) ||
-        !XTestQueryExtension(dpy, &ev_base, &err_base, &major, &minor)) {
+        !XTestQueryExtension(dpy, &test_ev, &test_err, &major, &minor)) {
         std::fprintf(stderr, "pointer_motion: the X server lacks DAMAGE or XTEST\n");
         return 1;
     }
-    XDamageQueryExtension(dpy, &ev_base, &err_base);
     XWindowAttributes wa{};
     if (!XGetWindowAttributes(dpy, window, &wa)) return 1;
     int wx = 0, wy = 0;
