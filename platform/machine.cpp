@@ -116,7 +116,7 @@ std::unique_ptr<Machine> boot_machine_from_environment() {
         h = make_sdl_host(why);
         if (!h) {
             // Without a window there is no graphics adapter; the program says so itself.
-            std::fprintf(stderr, "SDL: %s\n", why.c_str());
+            std::fprintf(stderr, "Inkwellington: no window can be opened: %s\n", why.c_str());
             h = std::make_unique<ScriptHost>(env("INKM_LOG"));
             adapter = DisplayKind::None;
         }

@@ -8,20 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/keys.h"
 #include "platform/sdl_frame.h"
+#include "platform/wait_judge.h"
 
 namespace platform {
 
 namespace {
 
-constexpr uint32_t kFrameMs = 16;  // about 60 presentations a second
-// A program working on its own (loading, saving) with no input for a while
-// shows its progress this often (four times a second): each presentation
-// costs milliseconds.
-constexpr uint32_t kWorkFrameMs = 250;
 constexpr int kAudioRate = 22050;
 
 uint8_t shift_bits_from(SDL_Keymod mod) {
@@ -92,19 +89,20 @@ using std::chrono::milliseconds;
 
 // Reading the window system is dear: busy loops poll far more often than this.
 constexpr auto kPumpEvery = milliseconds(1);
-// Nothing new for this long, while the program did little but poll: it waits.
-constexpr auto kQuietSpan = milliseconds(4);
-// A waiting program spends about as long between its polls as the polls
-// take; a working one (a row of a picture) many times as long.
-constexpr int kWaitingShare = 3;
+// At most 60 presentations a second.
+constexpr auto kFrame = std::chrono::microseconds(16667);
+// A program working on its own (loading, saving) with no input for a while
+// shows its progress this often (four times a second): each presentation
+// costs milliseconds.
+constexpr auto kWorkFrame = milliseconds(250);
 // Input this recent keeps presentation at the full frame rate.
 constexpr auto kInputRecent = milliseconds(100);
 // This long between two polls: the program is working, not waiting.
 constexpr auto kWorkGap = milliseconds(1);
-// The longest sleep of a waiting program. Input ends it at once, and the
-// frame is checked before it, so the sleep only bounds how late a program
+// The longest sleep of a waiting program. Input ends it at once, and so
+// does a frame falling due, so the sleep only bounds how late a program
 // that watches the clock would see time pass.
-constexpr uint32_t kIdleWaitMs = 50;
+constexpr auto kIdleWait = milliseconds(50);
 
 // Floor of a / b for b > 0, also for a negative a (points left of the picture).
 int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -136,44 +134,39 @@ public:
         SDL_Quit();
     }
 
+    // One poll of the program: what happened in the window reaches it, the
+    // window shows the frame when due, and a program that waits for input
+    // sleeps until input comes or the next frame falls due.
     void pump(Machine& m, Service s) override {
         const auto now = Clock::now();
-        const auto gap = now - left_;  // the program's own time since its previous poll
-        bool news = take_events(m, now);
+        const auto program = now - left_;  // the program's own time since its previous poll
+        const bool news = take_events(m, now);
         if (news) last_input_ = now;
         // The mouse service reads the state right after this: it sees the change.
         if (s == Service::Mouse) button_change_unseen_ = false;
         sync_window(m);
-        const bool working = !idle_ && now - last_input_ >= kInputRecent;
-        news = present_if_due(m, now, working ? kWorkFrameMs : kFrameMs) || news;
-        // A program that finds nothing new poll after poll, spending little time
-        // of its own between them, is waiting: it sleeps until input comes. A
-        // loop that works between its polls (loading, saving) never sleeps.
-        if (news || gap >= kWorkGap) {
-            left_ = Clock::now();
-            start_quiet_span(left_);
-            return;
+        const bool working = !judge_.waiting() && now - last_input_ >= kInputRecent;
+        const bool presented = present_if_due(m, now, working ? kWorkFrame : kFrame);
+        if (news) {
+            // The program answers the input now: what it draws goes out when
+            // the next frame is due, and how it polls after is judged afresh.
+            frame_unchecked_ = true;
+            judge_.judge_afresh();
+        } else if (program >= kWorkGap) {
+            // Work between polls (loading, saving) never sleeps.
+            judge_.judge_afresh();
+        } else if (presented) {
+            // The frame's cost is the window's, not a poll's.
+            judge_.restart_span();
+        } else if (judge_.waiting()) {
+            wait(Clock::now());
+        } else {
+            const auto end = Clock::now();
+            // Work shown at the slower pace may have left a frame unshown:
+            // it goes out as soon as the pace allows.
+            if (judge_.quiet_poll(program, end - now)) frame_unchecked_ = true;
         }
-        quiet_program_ += gap;
-        if (!idle_ && now - quiet_since_ >= kQuietSpan) {
-            if (quiet_program_ < kWaitingShare * quiet_host_) {
-                // Work shown at the slower pace may have left a frame unshown.
-                if (present_if_due(m, now, 0)) {
-                    left_ = Clock::now();
-                    start_quiet_span(left_);
-                    return;
-                }
-                idle_ = true;
-            } else {
-                // A span of work (a picture's rows, each with its poll): the
-                // next span is judged on its own, so the wait that follows the
-                // work is seen within a span, not once it outweighs the work.
-                start_quiet_span(now);
-            }
-        }
-        if (idle_) wait_for_input(kIdleWaitMs);
         left_ = Clock::now();
-        quiet_host_ += left_ - now;
     }
 
     void delay(Machine& m, uint32_t ms) override {
@@ -182,14 +175,16 @@ public:
             const auto now = Clock::now();
             take_events(m, now);
             sync_window(m);
-            present_if_due(m, now, kFrameMs);
+            present_if_due(m, now, kFrame);
             if (now >= end) break;
-            auto wait = std::chrono::ceil<milliseconds>(end - now).count();
-            wait_for_input(static_cast<uint32_t>(std::min<int64_t>(wait, kFrameMs)));
+            // The frame is checked at its pace: what the program draws between its delays shows.
+            const auto step = std::min(std::chrono::ceil<milliseconds>(end - now),
+                                       std::chrono::ceil<milliseconds>(kFrame));
+            wait_for_input(static_cast<uint32_t>(step.count()));
         }
         // A program that paces itself by delays is not polling idly.
+        judge_.judge_afresh();
         left_ = Clock::now();
-        start_quiet_span(left_);
     }
 
     uint32_t now_ms() override { return SDL_GetTicks() - start_; }
@@ -209,18 +204,31 @@ public:
 
     void log(std::string_view) override {}
 
+    // Text goes to the terminal: a program that has left graphics mode (its
+    // closing banner) sees its window gone first, not when the process ends
+    // after whatever shut-down work follows.
     void print(std::string_view text) override {
+        if (window_ && has_machine() && !machine().gfx.active()) close_window();
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
     }
 
 private:
-    // Polls from `t` on have found nothing new so far.
-    void start_quiet_span(Clock::time_point t) {
-        quiet_since_ = t;
-        quiet_program_ = quiet_host_ = Clock::duration::zero();
-        idle_ = false;
+    // A waiting program sleeps from `now` until input comes, or the frame
+    // its input or work changed falls due, or for the longest wait.
+    void wait(Clock::time_point now) {
+        if (!frame_unchecked_ || !window_) {
+            wait_for_input(static_cast<uint32_t>(kIdleWait.count()));
+            return;
+        }
+        const auto due = last_check_ + kFrame;
+        if (const auto whole = std::chrono::floor<milliseconds>(due - now); whole.count() > 0)
+            wait_for_input(static_cast<uint32_t>(std::min(whole, kIdleWait).count()));
+        else
+            // The window system's wait counts whole milliseconds: the last
+            // fraction is slept on the clock, so the frame is not late.
+            std::this_thread::sleep_until(due);
     }
 
     // Sleeps up to `ms` or until the window system has input.
@@ -408,14 +416,19 @@ private:
         SDL_StartTextInput();
     }
 
+    // As without a display: the reason on standard error, the status of a
+    // graphics mode that cannot be set.
     [[noreturn]] void no_window() {
-        print(std::string("Inkwellington: no window can be opened (") + SDL_GetError() + ")");
-        end_program(1);
+        std::fprintf(stderr, "Inkwellington: no window can be opened: %s\n", SDL_GetError());
+        end_program(10);
     }
 
     void close_window() {
-        if (window_) SDL_DestroyWindow(window_);
+        if (!window_) return;
+        SDL_DestroyWindow(window_);
         window_ = nullptr;
+        // Gone from the screen now, not at the next look at the window system.
+        SDL_PumpEvents();
     }
 
     // The picture's place in the window, from the sizes the window has now.
@@ -434,13 +447,14 @@ private:
     }
 
     // Shows the display with the pointer when the frame changed (or the
-    // window needs drawing), at most once in `frame_ms`; true when it drew.
+    // window needs drawing), at most once in `pace`; true when it drew.
     // Only the band of rows that changed goes to the window system: a
     // moving pointer or a growing progress bar costs little.
-    bool present_if_due(const Machine& m, Clock::time_point now, uint32_t frame_ms) {
+    bool present_if_due(const Machine& m, Clock::time_point now, Clock::duration pace) {
         if (!window_) return false;
-        if (!force_present_ && now - last_check_ < milliseconds(frame_ms)) return false;
+        if (!force_present_ && now - last_check_ < pace) return false;
         last_check_ = now;
+        frame_unchecked_ = false;
         Display frame = composite_pointer(m);
         if (!force_present_ && frame.mem == shown_) return false;
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -519,17 +533,28 @@ private:
     bool queued_ = false;
     bool button_change_unseen_ = false;
     bool mouse_held_ = false;
-    // Idle detection: the current span of polls that found nothing new.
-    Clock::time_point left_{};
-    Clock::time_point quiet_since_{};
-    Clock::duration quiet_program_{}, quiet_host_{};
-    bool idle_ = false;
+    // Whether the program waits for input, from its polls.
+    WaitJudge judge_;
+    Clock::time_point left_{};  // when the previous poll went back to the program
+    // Input came or work ended since the frame was last compared: the next
+    // comparison must not wait for the longest sleep.
+    bool frame_unchecked_ = false;
     uint32_t start_ = 0;
     SDL_AudioDeviceID audio_ = 0;
     bool audio_failed_ = false;
     bool tone_ = false;
     uint32_t tone_hz_ = 0, tone_start_ = 0;
 };
+
+// Why no window can open: no display named, or the one named not reached.
+std::string no_display_reason() {
+    auto named = [](const char* variable) {
+        const char* v = std::getenv(variable);
+        return std::string(variable) + (v && *v ? std::string("=") + v : " not set");
+    };
+    return "no X display or Wayland compositor can be reached (" + named("DISPLAY") + ", " +
+           named("WAYLAND_DISPLAY") + ")";
+}
 
 }  // namespace
 
@@ -541,7 +566,18 @@ std::unique_ptr<Host> make_sdl_host(std::string& why) {
     // makes, so the window opens where GL cannot (a memory limit, no driver).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        why = SDL_GetError();
+        why = no_display_reason() + ": " + SDL_GetError();
+        return nullptr;
+    }
+    // Where no window system answers, SDL falls back on a video driver that
+    // shows nothing: the program would run unseen, for ever. Only asked for
+    // by name (SDL_VIDEODRIVER) does such a driver count.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (unseen && !(asked && std::strstr(asked, driver))) {
+        SDL_Quit();
+        why = no_display_reason();
         return nullptr;
     }
     return std::make_unique<SdlHost>();
