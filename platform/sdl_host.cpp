@@ -159,12 +159,12 @@ public:
             // The frame's cost is the window's, not a poll's.
             judge_.restart_span();
         } else if (judge_.waiting()) {
-            wait(Clock::now());
+            if (judge_.still_waiting(s == Service::Mouse)) wait(Clock::now());
         } else {
             const auto end = Clock::now();
             // Work shown at the slower pace may have left a frame unshown:
             // it goes out as soon as the pace allows.
-            if (judge_.quiet_poll(program, end - now)) frame_unchecked_ = true;
+            if (judge_.quiet_poll(program, end - now, s == Service::Mouse)) frame_unchecked_ = true;
         }
         left_ = Clock::now();
     }
