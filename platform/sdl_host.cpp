@@ -12,6 +12,7 @@
 
 #include "platform/keys.h"
 #include "platform/sdl_frame.h"
+#include "platform/window_identity.h"
 
 namespace platform {
 
@@ -398,6 +399,7 @@ private:
                                    w * scale, h * scale, SDL_WINDOW_RESIZABLE);
         // Without its window the program would run unseen: it ends and says why.
         if (!window_) no_window();
+        set_window_icon(window_);
         disp_w_ = w;
         disp_h_ = h;
         shown_.clear();
@@ -540,6 +542,7 @@ std::unique_ptr<Host> make_sdl_host(std::string& why) {
     // system's own framebuffer (X shared memory), never one a GL renderer
     // makes, so the window opens where GL cannot (a memory limit, no driver).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    name_window_class();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         why = SDL_GetError();
         return nullptr;

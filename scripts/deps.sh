@@ -9,8 +9,11 @@ set -euo pipefail
 # Tests: netpbm and ImageMagick (peer decoders), Xvfb and xdotool (the real
 # window under test; openbox, a small window manager, because full screen in
 # the window test goes through one; x11-utils for xprop and xwininfo: when
-# the manager is up, where the window is), clang (fuzzing), strace (a save's
-# system calls: synced before its rename, killed in the middle).
+# the manager is up, where the window is), xclip (the desktop clipboard seen
+# from another program: it reads what Copy offers and offers what Paste
+# takes), librsvg2-bin (renders the SVG icon as desktops do), clang
+# (fuzzing), strace (a save's system calls: synced before its rename,
+# killed in the middle).
 # Fonts: FreeType rasterises the DejaVu outline fonts into INKM.RES's bitmap
 # fonts at build time.
 # The installer: ncurses with wide characters (libncurses-dev) for its text
@@ -25,7 +28,7 @@ PACKAGES=(
     libsdl2-dev libpng-dev libtiff-dev libgif-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     netpbm imagemagick
-    xvfb xdotool x11-apps x11-utils openbox time
+    xvfb xdotool x11-apps x11-utils openbox time xclip librsvg2-bin
     clang libclang-rt-14-dev
     strace
     libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
