@@ -53,6 +53,18 @@ enum {
 /* The flags word of load rows and save rows. */
 #define INKM_FLAGS_PICTURE 0x100 /* pictures and the clipboard */
 #define INKM_FLAGS_SCREEN 0x200  /* Save screen */
+/* Load rows of a picture whose record says more than 1 bit per pixel: the
+ * driver delivers grey rows instead, one byte per pixel (width bytes), 0
+ * black to 255 white, each inkm_grey of the stored colour; the program makes
+ * them black and white. A driver that cannot answers "Too many colours". */
+#define INKM_FLAGS_GREY 0x400
+
+/* The grey of a stored colour, 0 to 255 a channel: 0.299 R + 0.587 G +
+ * 0.114 B as netpbm's ppmtopgm computes it for 8-bit samples: weights in
+ * 256ths (77, 150, 29), rounded. */
+static inline uint8_t inkm_grey(uint8_t r, uint8_t g, uint8_t b) {
+    return (uint8_t)((77u * r + 150u * g + 29u * b + 128u) >> 8);
+}
 
 /* Load: the driver hands over each decoded row in order. A result of 0 asks
  * the driver to stop (the user pressed Esc); it then returns a nonzero code. */
