@@ -6,8 +6,10 @@
 
 #include "documents/registry.h"
 #include "documents/transfer.h"
+#include "imageops/grey_to_mono.h"
 #include "imageops/transforms.h"
 #include "platform/bytes.h"
+#include "platform/desktop_clipboard.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "state/config_block.h"
@@ -100,6 +102,81 @@ const uint8_t* export_row(void*, uint16_t index) {
     return g_clipboard.image->row(index).data();
 }
 
+// The clipboard's picture as the desktop gets it: through a lasso's mask,
+// what lay outside the outline is white.
+void offer_to_desktop() {
+    const canvas::ImageBlock& image = *g_clipboard.image;
+    platform::MonoPicture p{image.width(), image.height(), {}};
+    p.rows.reserve(static_cast<size_t>(image.stride()) * static_cast<size_t>(image.height()));
+    for (int r = 0; r < image.height(); ++r) {
+        const std::span<const uint8_t> row = image.row(r);
+        for (size_t i = 0; i < row.size(); ++i)
+            p.rows.push_back(static_cast<uint8_t>(row[i] | (g_clipboard.mask ? g_clipboard.mask->row(r)[i] : 0)));
+    }
+    platform::machine().desktop_clipboard->offer(p);
+}
+
+// How a picture of more than two colours from another program is made
+// black and white; a two-colour one keeps its pixels.
+imageops::Dither paste_dither(const platform::GreyPicture& picture) {
+    return picture.two_colour() ? imageops::Dither::Threshold : imageops::Dither::Diffusion;
+}
+
+// Another program's picture as an image block; nothing when the heap cannot hold it.
+std::optional<canvas::ImageBlock> block_of(const platform::GreyPicture& picture) {
+    std::optional<canvas::ImageBlock> block = canvas::ImageBlock::create(picture.width, picture.height, 0xFF);
+    if (!block) return std::nullopt;
+    imageops::GreyToMono mono(paste_dither(picture), static_cast<uint32_t>(picture.width));
+    const size_t w = static_cast<size_t>(picture.width);
+    for (int r = 0; r < picture.height; ++r)
+        mono.convert(std::span(picture.grey).subspan(static_cast<size_t>(r) * w, w), block->row(r));
+    return block;
+}
+
+// The same pixels, the bits past the width aside.
+bool same_pixels(const canvas::ImageBlock& a, const canvas::ImageBlock& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    const uint8_t last = static_cast<uint8_t>(0xFF << ((8 - a.width() % 8) % 8));
+    for (int r = 0; r < a.height(); ++r) {
+        const std::span<const uint8_t> x = a.row(r), y = b.row(r);
+        const size_t n = x.size();
+        if (!std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n - 1), y.begin())) return false;
+        if (((x[n - 1] ^ y[n - 1]) & last) != 0) return false;
+    }
+    return true;
+}
+
+enum class Taken { Nothing, Pasted, Refused };
+// Paste's first look: a picture another program has put on the desktop's
+// clipboard since the last Copy becomes the clipboard's. One that is the
+// clipboard's own picture (a clipboard manager holding the program's
+// offer) leaves the clipboard as it is, with its lasso mask.
+Taken take_from_desktop(const app::AppState& st) {
+    const platform::DesktopPicture d =
+        platform::machine().desktop_clipboard->take(st.window.width - 1, st.window.height - 1);
+    switch (d.outcome) {
+        case platform::DesktopOutcome::Nothing: return Taken::Nothing;
+        case platform::DesktopOutcome::TooLarge: ui::alert(ui::message(kMsgTooLargeToPaste)); return Taken::Refused;
+        case platform::DesktopOutcome::Unreadable: ui::report_error(ui::kErrBadData); return Taken::Refused;
+        case platform::DesktopOutcome::Picture: break;
+    }
+    std::optional<canvas::ImageBlock> block = block_of(d.picture);
+    if (!block) {
+        ui::report_error(ui::kErrAllocatingMemory);
+        return Taken::Refused;
+    }
+    if (g_clipboard.image && same_pixels(*block, *g_clipboard.image)) return Taken::Pasted;
+    free_blocks();
+    g_clipboard.image = std::move(block);
+    if (!charge_blocks()) {
+        paste_item(false);
+        ui::report_error(ui::kErrAllocatingMemory);
+        return Taken::Refused;
+    }
+    paste_item(true);
+    return Taken::Pasted;
+}
+
 }  // namespace
 
 const Clipboard& contents() { return g_clipboard; }
@@ -121,6 +198,7 @@ int copy() {
         return 0;
     }
     paste_item(true);
+    offer_to_desktop();
     return 1;
 }
 
@@ -137,7 +215,9 @@ void clear() {
 
 int paste() {
     app::AppState& st = app::state();
-    if (!st.picture_open || !g_clipboard.image) return 0;
+    if (!st.picture_open) return 0;
+    if (take_from_desktop(st) == Taken::Refused) return 0;
+    if (!g_clipboard.image) return 0;
     tools::commit_pending_text();
     tools::drop_selection();
     const int w = g_clipboard.image->width(), h = g_clipboard.image->height();

@@ -41,6 +41,13 @@ void act_on_termination() {
     if (const TerminationHook hook = std::exchange(g_termination_hook, nullptr)) hook(signal);
     end_program(128 + signal);
 }
+
+// Every service that looks at input: the host delivers it, and the desktop's
+// clipboard answers other programs.
+void pump(Machine& m, Service s) {
+    m.host().pump(m, s);
+    m.desktop_clipboard->serve();
+}
 }
 
 Machine::Machine(std::unique_ptr<Host> host, DisplayKind adapter, bool mouse_installed)
@@ -140,6 +147,8 @@ std::unique_ptr<Machine> boot_machine_from_environment() {
     if (memory[1].kb) m->xms.set_capacity_kb(static_cast<uint32_t>(*memory[1].kb));
     if (memory[2].kb) m->ems.set_capacity_kb(static_cast<uint32_t>(*memory[2].kb));
     m->printers = printer_ports_from_environment();
+    if (host.empty() || host == "sdl")
+        if (auto x = make_x11_clipboard()) m->desktop_clipboard = std::move(x);
     return m;
 }
 
@@ -171,7 +180,7 @@ void mouse_hide() { --machine().mouse.show_count; }
 uint8_t mouse_state(int& x, int& y) {
     act_on_termination();
     Machine& m = machine();
-    m.host().pump(m, Service::Mouse);
+    pump(m, Service::Mouse);
     x = m.mouse.x;
     y = m.mouse.y;
     return m.mouse.buttons;
@@ -206,7 +215,7 @@ uint16_t bios_read_key() {
     Machine& m = machine();
     for (;;) {
         act_on_termination();
-        m.host().pump(m, Service::Keyboard);
+        pump(m, Service::Keyboard);
         if (!m.keyboard.buffer.empty()) {
             uint16_t w = m.keyboard.buffer.front();
             m.keyboard.buffer.pop_front();
@@ -218,14 +227,14 @@ uint16_t bios_read_key() {
 std::optional<uint16_t> bios_peek_key() {
     act_on_termination();
     Machine& m = machine();
-    m.host().pump(m, Service::Keyboard);
+    pump(m, Service::Keyboard);
     if (m.keyboard.buffer.empty()) return std::nullopt;
     return m.keyboard.buffer.front();
 }
 
 uint8_t bios_shift_state() {
     Machine& m = machine();
-    m.host().pump(m, Service::Other);
+    pump(m, Service::Other);
     return m.keyboard.shift;
 }
 
@@ -242,6 +251,7 @@ void delay_ms(uint32_t ms) {
     act_on_termination();
     Machine& m = machine();
     m.host().delay(m, ms);
+    m.desktop_clipboard->serve();
 }
 
 uint32_t clock_ms() { return machine().host().now_ms(); }
@@ -261,6 +271,8 @@ void text_print(std::string_view line) { machine().host().print(line); }
 void set_termination_hook(TerminationHook hook) { g_termination_hook = hook; }
 
 void end_program(int status) {
+    // A clipboard manager may keep what was offered beyond the program.
+    if (has_machine()) machine().desktop_clipboard->hand_over();
     if (has_machine()) machine().host().log("exit " + std::to_string(status));
     std::fflush(nullptr);
 #ifdef INKM_LEAK_CHECK

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/desktop_clipboard.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/heap.h"
@@ -95,6 +96,9 @@ public:
     EmsManager ems;   // INKM_EMS_KB; capacity 0: no manager
     PrinterPorts printers{PrinterPort(default_printer_destination(0)), PrinterPort(default_printer_destination(1)),
                           PrinterPort(default_printer_destination(2))};  // INKM_LPT1..3
+    // The desktop's clipboard: the window system's beside the window, a
+    // stand-in in memory otherwise.
+    std::unique_ptr<DesktopClipboard> desktop_clipboard = std::make_unique<MemoryClipboard>();
 
     // Raw input from the host.
     void pointer_moved(int x, int y);
