@@ -82,6 +82,10 @@ void main_loop_pass() {
         ui::take_close_request();
         return;
     }
+    if (const auto dropped = ui::take_dropped_file()) {
+        documents::open_dropped_file(*dropped);
+        return;
+    }
     const bool key = ui::key_waiting();
     bool taken = tools::selection().active && tools::nudge_selection();
     if (!taken) taken = ui::run_shortcut();

@@ -70,6 +70,12 @@ void Machine::key_typed(uint16_t word) {
     if (keyboard.buffer.size() < KeyboardBios::kCapacity) keyboard.buffer.push_back(word);
 }
 
+void Machine::file_dropped(std::string_view host_path) {
+    constexpr size_t kMaxDropped = 16, kMaxPath = 4096;
+    if (dropped_files.size() < kMaxDropped && !host_path.empty() && host_path.size() < kMaxPath)
+        dropped_files.emplace_back(host_path);
+}
+
 Machine& machine() { return *g_machine; }
 bool has_machine() { return g_machine != nullptr; }
 

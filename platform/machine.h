@@ -90,6 +90,9 @@ public:
     // The window's close button was pressed; kept until the program takes it,
     // so no dialog that happens to be open can lose it.
     bool close_requested = false;
+    // Files dropped on the window (host paths), kept the same way until the
+    // main loop takes them: a drop on an open dialog waits for it to close.
+    std::deque<std::string> dropped_files;
     uint32_t random_seed = 1;
     HeapBudget heap;  // conventional memory (INKM_HEAP_KB)
     XmsManager xms;   // INKM_XMS_KB; capacity 0: no driver
@@ -104,6 +107,7 @@ public:
     void pointer_moved(int x, int y);
     void button_changed(int button, bool down);  // 0 left, 1 right
     void key_typed(uint16_t bios_word);          // dropped when the buffer is full
+    void file_dropped(std::string_view host_path);  // beyond a few, or a path too long to be one: dropped
 
 private:
     std::unique_ptr<Host> host_;

@@ -269,6 +269,12 @@ private:
                 // request, not a key, so that no open dialog can swallow it.
                 m.close_requested = true;
                 return true;
+            case SDL_DROPFILE:
+            case SDL_DROPTEXT:
+                // A file dropped on the window waits for the main loop, as a close request does.
+                if (ev.type == SDL_DROPFILE && ev.drop.file) m.file_dropped(ev.drop.file);
+                SDL_free(ev.drop.file);
+                return true;
             case SDL_MOUSEMOTION:
                 move_pointer(m, ev.motion.x, ev.motion.y);
                 return true;

@@ -31,7 +31,6 @@ start_inkm "$work/picture.pbm"
 # the pasted selection is put down by a click outside it.
 pasted_region() {
     click $((wx + 198)) $((wy + 148))
-    xdotool mousemove --window "$wid" 2 2; sleep 0.5
     shot shot.pbm
     pamcut -left $wx -top $wy -width "$1" -height "$2" shot.pbm >"$3"
 }
@@ -86,7 +85,6 @@ clip -t image/png -i wide.png; sleep 0.3
 keys alt+v
 shot alert.pbm
 keys Return
-xdotool mousemove --window "$wid" 2 2; sleep 0.5
 shot after.pbm
 cmp -s alert.pbm after.pbm && failed "no alert for a picture wider than the window"
 

@@ -41,10 +41,12 @@ drag() {
 }
 # keys KEY...: keystrokes to the window.
 keys() { for k in "$@"; do xdotool key --window "$wid" "$k"; sleep 0.3; done; }
-# shot FILE: the window as a PBM at program size (1 = black).
+# shot FILE: the window as a PBM at program size (1 = black), the pointer
+# moved out of the way first.
 shot() {
+    xdotool mousemove --window "$wid" 2 2; sleep 0.4
     import -window "$wid" "$work/shot.png" 2>/dev/null
-    /usr/bin/convert "$work/shot.png" -sample 50% -threshold 50% "$1"
+    /usr/bin/convert "$work/shot.png" -scale 50% -threshold 50% "$1"
 }
 # stop_inkm: ends the program (TERM) and waits for it.
 stop_inkm() {
