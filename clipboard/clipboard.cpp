@@ -36,6 +36,7 @@ enum Msg : int {
 Clipboard g_clipboard;
 
 void paste_item(bool enabled) {
+    g_clipboard.paste_for_desktop = false;
     app::set_item_state(app::kEditMenu, app::kPasteItem, enabled ? ui::kItemEnabled : ui::kItemDisabled);
 }
 
@@ -184,6 +185,18 @@ const Clipboard& contents() { return g_clipboard; }
 void clear_clipboard() {
     free_blocks();
     paste_item(false);
+}
+
+void refresh_paste_item() {
+    const bool offered = app::state().picture_open && platform::machine().desktop_clipboard->has_picture();
+    const bool enabled =
+        ui::item_state(app::fixed_menu(app::kEditMenu).items[app::kPasteItem]) == ui::kItemEnabled;
+    if (offered && !enabled) {
+        paste_item(true);
+        g_clipboard.paste_for_desktop = true;
+    } else if (!offered && g_clipboard.paste_for_desktop) {
+        paste_item(!!g_clipboard.image);
+    }
 }
 
 int copy() {

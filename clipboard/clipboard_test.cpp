@@ -401,6 +401,33 @@ TEST_F(ClipboardTest, TheProgramsOwnPictureComingBackKeepsItsLasso) {
     EXPECT_TRUE(tools::selection().mask);
 }
 
+TEST_F(ClipboardTest, PasteIsOfferedWhileAnotherProgramOffersAPicture) {
+    tm().queue("wait 100000\n");
+    clipboard::refresh_paste_item();
+    EXPECT_FALSE(enabled(app::kPasteItem));
+    desktop().foreign = foreign_picture(8, 8, [](int, int) { return 0; });
+    clipboard::refresh_paste_item();
+    EXPECT_TRUE(enabled(app::kPasteItem));
+    desktop().foreign.reset();
+    clipboard::refresh_paste_item();
+    EXPECT_FALSE(enabled(app::kPasteItem)) << "the desktop's picture has gone";
+    // The clipboard's own image keeps Paste on whatever the desktop holds.
+    select({120, 40, 127, 47});
+    ASSERT_EQ(clipboard::copy(), 1);
+    desktop().foreign = foreign_picture(8, 8, [](int, int) { return 0; });
+    clipboard::refresh_paste_item();
+    desktop().foreign.reset();
+    clipboard::refresh_paste_item();
+    EXPECT_TRUE(enabled(app::kPasteItem));
+    // Without a picture nothing is offered.
+    app::state().picture_open = false;
+    clipboard::clear_clipboard();
+    desktop().foreign = foreign_picture(8, 8, [](int, int) { return 0; });
+    clipboard::refresh_paste_item();
+    EXPECT_FALSE(enabled(app::kPasteItem));
+    app::state().picture_open = true;
+}
+
 TEST_F(ClipboardTest, ExportWritesThePictureFileTypeWhateverIsTyped) {
     register_test_driver();
     tm().queue(type_file_name("OUT.PCX") + "wait 100000\n");

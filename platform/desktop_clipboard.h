@@ -50,6 +50,9 @@ public:
     // clipboard since the program's own last offer, when it is at most
     // max_width x max_height.
     virtual DesktopPicture take(int max_width, int max_height) = 0;
+    // Another program offers a picture there now, as far as the desktop has
+    // told; Paste is offered for it.
+    virtual bool has_picture() = 0;
     // At every input poll: answers what other programs ask of the offer.
     virtual void serve() = 0;
     // At the end of the program: a clipboard manager that asks keeps the offer.
@@ -61,6 +64,7 @@ class MemoryClipboard : public DesktopClipboard {
 public:
     void offer(const MonoPicture& picture) override;
     DesktopPicture take(int max_width, int max_height) override;
+    bool has_picture() override { return foreign.has_value(); }
     void serve() override {}
     void hand_over() override {}
 

@@ -3,9 +3,13 @@
 // that owns the CLIPBOARD selection while the program's offer stands. It
 // answers requests as a selection owner must (TARGETS, TIMESTAMP, MULTIPLE,
 // the picture's forms), is polled at every input poll, and at the end hands
-// the offer to a clipboard manager that asks for it (SAVE_TARGETS).
+// the offer to a clipboard manager that asks for it (SAVE_TARGETS). When
+// another program takes the clipboard (XFixes says so), its TARGETS are
+// asked for at once, without waiting, so Paste knows whether it offers a
+// picture.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -27,6 +31,8 @@ constexpr auto kAnswerWait = std::chrono::milliseconds(2000);
 constexpr auto kHandOverWait = std::chrono::milliseconds(3000);
 // The most a picture from another program may take over the wire.
 constexpr size_t kMaxTransfer = size_t{64} << 20;
+// Input polls come far more often: the connection is read at most this often.
+constexpr auto kServeEvery = std::chrono::milliseconds(1);
 
 class X11Clipboard : public DesktopClipboard {
 public:
@@ -34,9 +40,11 @@ public:
         window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), -10, -10, 1, 1, 0, 0, 0);
         XSelectInput(dpy_, window_, PropertyChangeMask);
         const char* names[] = {"CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "ATOM_PAIR", "INCR",
-                               "image/png", "image/bmp", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "INKM_CLIPBOARD"};
+                               "image/png", "image/bmp", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "INKM_CLIPBOARD",
+                               "INKM_TARGETS"};
         Atom* slots[] = {&clipboard_, &targets_, &timestamp_, &multiple_, &atom_pair_, &incr_,
-                         &png_, &bmp_, &manager_, &save_targets_, &property_};
+                         &png_, &bmp_, &manager_, &save_targets_, &property_,
+                         &targets_property_};
         Atom atoms[std::size(names)];
         XInternAtoms(dpy_, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
         for (size_t i = 0; i < std::size(names); ++i) *slots[i] = atoms[i];
@@ -44,6 +52,15 @@ public:
         long units = XExtendedMaxRequestSize(dpy_);
         if (units == 0) units = XMaxRequestSize(dpy_);
         max_property_ = static_cast<size_t>(units) * 4 - 1024;
+        int error_base = 0, major = 0, minor = 0;
+        // The version is asked first, as the extension requires.
+        if (XFixesQueryExtension(dpy_, &fixes_event_, &error_base) && XFixesQueryVersion(dpy_, &major, &minor)) {
+            XFixesSelectSelectionInput(dpy_, window_, clipboard_, XFixesSetSelectionOwnerNotifyMask);
+            owner_changed(XGetSelectionOwner(dpy_, clipboard_), CurrentTime);
+        } else {
+            fixes_event_ = -1;
+        }
+        XFlush(dpy_);
     }
     ~X11Clipboard() override {
         XDestroyWindow(dpy_, window_);
@@ -61,7 +78,6 @@ public:
     }
 
     DesktopPicture take(int max_width, int max_height) override {
-        serve();
         const Window owner = XGetSelectionOwner(dpy_, clipboard_);
         if (owner == None || owner == window_) return {};
         const Time time = server_time();
@@ -81,8 +97,15 @@ public:
         return has_png ? decode_png(data, max_width, max_height) : decode_bmp(data, max_width, max_height);
     }
 
+    bool has_picture() override {
+        serve();
+        return foreign_picture_;
+    }
+
     void serve() override {
-        if (!owned_ && !handing_over_) return;
+        const auto now = Clock::now();
+        if (now - last_serve_ < kServeEvery) return;
+        last_serve_ = now;
         while (XPending(dpy_)) {
             XEvent ev;
             XNextEvent(dpy_, &ev);
@@ -91,6 +114,7 @@ public:
     }
 
     void hand_over() override {
+        last_serve_ = {};
         serve();
         if (!owned_) return;
         if (XGetSelectionOwner(dpy_, manager_) == None) return;
@@ -147,8 +171,10 @@ private:
         XDeleteProperty(dpy_, window_, property_);
         XConvertSelection(dpy_, clipboard_, target, property_, window_, time);
         XEvent ev{};
-        if (!wait_for([&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == window_; },
-                      kAnswerWait, &ev))
+        if (!wait_for([&](const XEvent& e) {
+                return e.type == SelectionNotify && e.xselection.requestor == window_ &&
+                       e.xselection.target == target && e.xselection.property != targets_property_;
+            }, kAnswerWait, &ev))
             return false;
         if (ev.xselection.property == None) return false;
         int format = 0;
@@ -194,7 +220,38 @@ private:
             owned_ = false;
         } else if (ev.type == SelectionRequest) {
             answer(ev.xselectionrequest);
+        } else if (fixes_event_ >= 0 && ev.type == fixes_event_ + XFixesSelectionNotify) {
+            const auto& n = reinterpret_cast<const XFixesSelectionNotifyEvent&>(ev);
+            if (n.selection == clipboard_) owner_changed(n.owner, n.selection_timestamp);
+        } else if (ev.type == SelectionNotify && ev.xselection.requestor == window_ &&
+                   ev.xselection.target == targets_ && ev.xselection.property == targets_property_) {
+            foreign_picture_ = offers_picture(targets_property_);
         }
+    }
+
+    // A new owner of the clipboard: when it is another program, its list of
+    // forms is asked for; the answer comes as an event.
+    void owner_changed(Window owner, Time time) {
+        foreign_picture_ = false;
+        if (owner == None || owner == window_) return;
+        XConvertSelection(dpy_, clipboard_, targets_, targets_property_, window_, time);
+    }
+
+    // The list of forms in the window's `property` names PNG or BMP.
+    bool offers_picture(Atom property) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(dpy_, window_, property, 0, 1024, True, XA_ATOM, &type, &format, &items, &after,
+                               &data) == Success &&
+            data && format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            found = std::any_of(atoms, atoms + items, [&](Atom a) { return a == png_ || a == bmp_; });
+        }
+        if (data) XFree(data);
+        return found;
     }
 
     // One target into the requestor's property; false when refused.
@@ -259,7 +316,10 @@ private:
     ::Display* dpy_;
     Window window_;
     Atom clipboard_, targets_, timestamp_, multiple_, atom_pair_, incr_, png_, bmp_, manager_, save_targets_,
-        property_;
+        property_, targets_property_;
+    int fixes_event_ = -1;  // XFixes' first event number; -1 without it
+    Clock::time_point last_serve_{};
+    bool foreign_picture_ = false;
     size_t max_property_ = 0;
     std::vector<uint8_t> png_data_, bmp_data_;
     bool owned_ = false;

@@ -36,11 +36,24 @@ pasted_region() {
 }
 same() { cmp -s <(pnmtoplainpnm "$1") <(pnmtoplainpnm "$2"); }
 
+# Before any Copy: Edit > Paste (the Edit menu's third item) is offered for
+# the picture another program put there, and pastes it.
+pbmmake -gray 33 21 | pnminvert | pnmpaste <(pbmmake -black 7 5) 3 4 >two.pbm
+pnmtopng two.pbm >two.png
+clip -t image/png -i two.png
+sleep 0.5
+click 145 5
+click 165 36
+pasted_region 33 21 got.pbm
+same got.pbm two.pbm || failed "Edit > Paste did not paste another program's picture before any Copy"
+# The picture now has it at its corner.
+pnmpaste two.pbm 0 0 picture.pbm >now.pbm
+
 # Copy of picture pixels (20, 10)-(80, 50): 61 x 41.
 click 24 32
 drag $((wx + 20)) $((wy + 10)) $((wx + 80)) $((wy + 50))
 keys alt+c
-pamcut -left 20 -top 10 -width 61 -height 41 picture.pbm >want.pbm
+pamcut -left 20 -top 10 -width 61 -height 41 now.pbm >want.pbm
 targets=$(clip -t TARGETS -o 2>&1)
 for t in image/png image/bmp; do grep -qx "$t" <<<"$targets" || failed "the clipboard offers no $t: $targets"; done
 clip -t image/png -o >copy.png
@@ -64,8 +77,6 @@ paste_from_xclip() {
     pasted_region "$3" "$4" "$5"
 }
 # Two colours: a pattern of its own (pixels that differ from the picture's).
-pbmmake -gray 33 21 | pnminvert | pnmpaste <(pbmmake -black 7 5) 3 4 >two.pbm
-pnmtopng two.pbm >two.png
 paste_from_xclip image/png two.png 33 21 got.pbm
 same got.pbm two.pbm || failed "a two-colour PNG from xclip did not paste pixel for pixel"
 pnmflip -lr two.pbm >two_flipped.pbm
