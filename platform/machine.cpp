@@ -277,9 +277,11 @@ void text_print(std::string_view line) { machine().host().print(line); }
 void set_termination_hook(TerminationHook hook) { g_termination_hook = hook; }
 
 void end_program(int status) {
-    // A clipboard manager may keep what was offered beyond the program.
-    if (has_machine()) machine().desktop_clipboard->hand_over();
-    if (has_machine()) machine().host().log("exit " + std::to_string(status));
+    if (has_machine()) {
+        // A clipboard manager may keep what was offered beyond the program.
+        machine().desktop_clipboard->hand_over();
+        machine().host().log("exit " + std::to_string(status));
+    }
     std::fflush(nullptr);
 #ifdef INKM_LEAK_CHECK
     // _Exit skips the check LeakSanitizer makes at exit; a leak found here

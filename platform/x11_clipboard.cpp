@@ -39,12 +39,13 @@ public:
     explicit X11Clipboard(::Display* dpy) : dpy_(dpy) {
         window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), -10, -10, 1, 1, 0, 0, 0);
         XSelectInput(dpy_, window_, PropertyChangeMask);
-        const char* names[] = {"CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "ATOM_PAIR", "INCR",
+        const char* names[] = {"CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "INCR",
                                "image/png", "image/bmp", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "INKM_CLIPBOARD",
                                "INKM_TARGETS"};
-        Atom* slots[] = {&clipboard_, &targets_, &timestamp_, &multiple_, &atom_pair_, &incr_,
+        Atom* slots[] = {&clipboard_, &targets_, &timestamp_, &multiple_, &incr_,
                          &png_, &bmp_, &manager_, &save_targets_, &property_,
                          &targets_property_};
+        static_assert(sizeof names / sizeof names[0] == sizeof slots / sizeof slots[0]);
         Atom atoms[std::size(names)];
         XInternAtoms(dpy_, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
         for (size_t i = 0; i < std::size(names); ++i) *slots[i] = atoms[i];
@@ -118,14 +119,12 @@ public:
         serve();
         if (!owned_) return;
         if (XGetSelectionOwner(dpy_, manager_) == None) return;
-        handing_over_ = true;
         XConvertSelection(dpy_, manager_, save_targets_, property_, window_, server_time());
         XFlush(dpy_);
         // The manager asks for the forms it keeps, then says it has them.
         wait_for([&](const XEvent& ev) {
             return ev.type == SelectionNotify && ev.xselection.selection == manager_;
         }, kHandOverWait);
-        handing_over_ = false;
     }
 
 private:
@@ -295,13 +294,14 @@ private:
             int format = 0;
             unsigned long items = 0, after = 0;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(dpy_, req.requestor, req.property, 0, 1024, False, atom_pair_, &type, &format,
+            // Some clients call the pairs' type ATOM: any type is taken.
+            if (XGetWindowProperty(dpy_, req.requestor, req.property, 0, 1024, False, AnyPropertyType, &type, &format,
                                    &items, &after, &data) == Success &&
                 data && format == 32) {
                 auto* pairs = reinterpret_cast<Atom*>(data);
                 for (unsigned long i = 0; i + 1 < items; i += 2)
                     if (pairs[i + 1] == None || !convert(req.requestor, pairs[i], pairs[i + 1])) pairs[i + 1] = None;
-                XChangeProperty(dpy_, req.requestor, req.property, atom_pair_, 32, PropModeReplace, data,
+                XChangeProperty(dpy_, req.requestor, req.property, type, 32, PropModeReplace, data,
                                 static_cast<int>(items));
                 reply.property = req.property;
             }
@@ -315,7 +315,7 @@ private:
 
     ::Display* dpy_;
     Window window_;
-    Atom clipboard_, targets_, timestamp_, multiple_, atom_pair_, incr_, png_, bmp_, manager_, save_targets_,
+    Atom clipboard_, targets_, timestamp_, multiple_, incr_, png_, bmp_, manager_, save_targets_,
         property_, targets_property_;
     int fixes_event_ = -1;  // XFixes' first event number; -1 without it
     Clock::time_point last_serve_{};
@@ -323,7 +323,6 @@ private:
     size_t max_property_ = 0;
     std::vector<uint8_t> png_data_, bmp_data_;
     bool owned_ = false;
-    bool handing_over_ = false;
     Time owned_since_ = CurrentTime;
 };
 

@@ -3,10 +3,12 @@
 # xclip as the other program and netpbm as the decoder:
 # - Copy offers the selection as image/png and image/bmp: each decodes to
 #   exactly the selected pixels of the picture;
-# - Paste right after takes the program's own clipboard;
+# - before any Copy, Edit > Paste is offered for xclip's picture;
+# - Paste right after a Copy takes the program's own clipboard;
 # - a two-colour PNG and a two-colour BMP put there by xclip paste pixel
-#   for pixel; a grey one is made black and white keeping its darkness;
-#   one larger than the picture window is refused;
+#   for pixel, also a PNG of over a megabyte sent in pieces; a grey one is
+#   made black and white keeping its darkness; one larger than the picture
+#   window is refused;
 # - after the next Copy, Paste takes the program's clipboard again;
 # - at the end a clipboard manager that asks gets the last Copy.
 #   desktop_clipboard_test.sh INKM DIST_DIR X11_PEER
@@ -83,6 +85,12 @@ pnmflip -lr two.pbm >two_flipped.pbm
 ppmtobmp two_flipped.pbm >two.bmp 2>/dev/null
 paste_from_xclip image/bmp two.bmp 33 21 got.pbm
 same got.pbm two_flipped.pbm || failed "a two-colour BMP from xclip did not paste pixel for pixel"
+# Over a megabyte (a long comment in it): xclip sends it in pieces (INCR).
+head -c 900000 /dev/urandom | base64 -w 76 | awk 'NR == 1 { print "Comment", $0; next } { print " " $0 }' >comment.txt
+pnmtopng -text comment.txt two.pbm >big.png
+[ "$(stat -c %s big.png)" -gt 1100000 ] || failed "test fault: big.png is small"
+paste_from_xclip image/png big.png 33 21 got.pbm
+same got.pbm two.pbm || failed "a PNG sent in pieces did not paste pixel for pixel"
 # Grey at 25 % darkness (191) becomes a quarter of black pixels.
 pgmmake 0.75 64 64 | pnmtopng >grey.png
 paste_from_xclip image/png grey.png 64 64 got.pbm
