@@ -6,9 +6,9 @@
 # - before any Copy, Edit > Paste is offered for xclip's picture;
 # - Paste right after a Copy takes the program's own clipboard;
 # - a two-colour PNG and a two-colour BMP put there by xclip paste pixel
-#   for pixel, also a PNG of over a megabyte sent in pieces; a grey one is
-#   made black and white keeping its darkness; one larger than the picture
-#   window is refused;
+#   for pixel, also a PNG of over a megabyte sent in pieces; a grey and a
+#   colour one are made black and white keeping their darkness; one larger
+#   than the picture window is refused;
 # - after the next Copy, Paste takes the program's clipboard again;
 # - at the end a clipboard manager that asks gets the last Copy.
 #   desktop_clipboard_test.sh INKM DIST_DIR X11_PEER
@@ -91,13 +91,20 @@ pnmtopng -text comment.txt two.pbm >big.png
 [ "$(stat -c %s big.png)" -gt 1100000 ] || failed "test fault: big.png is small"
 paste_from_xclip image/png big.png 33 21 got.pbm
 same got.pbm two.pbm || failed "a PNG sent in pieces did not paste pixel for pixel"
-# Grey at 25 % darkness (191) becomes a quarter of black pixels.
+# Grey and colour keep their darkness within 2 %: grey 191 is a quarter
+# black; ImageMagick's rgb(200,100,50) is ppmtopgm's grey 125 (51 % black).
 pgmmake 0.75 64 64 | pnmtopng >grey.png
-paste_from_xclip image/png grey.png 64 64 got.pbm
-# netpbm counts white as 1.
-black=$((4096 - $(pamsumm -sum -brief got.pbm)))
-[ "$black" -ge $((4096 * 23 / 100)) ] && [ "$black" -le $((4096 * 27 / 100)) ] ||
-    failed "grey 191 pasted with $black black pixels of 4096, not about a quarter"
+/usr/bin/convert -size 64x64 'xc:rgb(200,100,50)' png24:colour.png
+grey=$(pngtopnm colour.png | ppmtopgm | pamcut -width 1 -height 1 | pnmtoplainpnm | tail -1 | tr -d ' ')
+for case in "grey.png 191" "colour.png $grey"; do
+    read -r file g <<<"$case"
+    paste_from_xclip image/png "$file" 64 64 got.pbm
+    # netpbm counts white as 1.
+    black=$((4096 - $(pamsumm -sum -brief got.pbm)))
+    want=$((4096 * (255 - g) / 255))
+    [ $((black - want)) -le 82 ] && [ $((want - black)) -le 82 ] ||
+        failed "$file (grey $g) pasted with $black black pixels of 4096, not about $want"
+done
 # Wider than the picture window: "Clipboard too large to paste", nothing pasted.
 pbmmake -black 700 20 | pnmtopng >wide.png
 clip -t image/png -i wide.png; sleep 0.3
