@@ -92,7 +92,7 @@ pnmtopng -text comment.txt two.pbm >big.png
 paste_from_xclip image/png big.png 33 21 got.pbm
 same got.pbm two.pbm || failed "a PNG sent in pieces did not paste pixel for pixel"
 # Grey and colour keep their darkness within 2 %: grey 191 is a quarter
-# black; ImageMagick's rgb(200,100,50) is ppmtopgm's grey 125 (51 % black).
+# black; ImageMagick's rgb(200,100,50) is ppmtopgm's grey 124 (51 % black).
 pgmmake 0.75 64 64 | pnmtopng >grey.png
 /usr/bin/convert -size 64x64 'xc:rgb(200,100,50)' png24:colour.png
 grey=$(pngtopnm colour.png | ppmtopgm | pamcut -width 1 -height 1 | pnmtoplainpnm | tail -1 | tr -d ' ')
