@@ -5,7 +5,8 @@
 set -euo pipefail
 
 # Build and run: compiler, CMake, Ninja, SDL2, libpng, libtiff and giflib (drivers),
-# GoogleTest, Google Benchmark.
+# GoogleTest, Google Benchmark; Xlib and XFixes for the desktop's clipboard
+# (SDL2 offers text only), libpng also for the pictures it carries.
 # Tests: netpbm and ImageMagick (peer decoders), Xvfb and xdotool (the real
 # window under test; openbox, a small window manager, because full screen in
 # the window test goes through one; x11-utils for xprop and xwininfo: when
@@ -25,7 +26,7 @@ set -euo pipefail
 # cups-bsd give the printing test a real print queue (cupsd, lpadmin, lp).
 PACKAGES=(
     g++ cmake ninja-build pkg-config
-    libsdl2-dev libpng-dev libtiff-dev libgif-dev
+    libsdl2-dev libpng-dev libtiff-dev libgif-dev libx11-dev libxfixes-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     netpbm imagemagick
     xvfb xdotool x11-apps x11-utils openbox time xclip librsvg2-bin
