@@ -34,9 +34,23 @@ constexpr size_t kMaxTransfer = size_t{64} << 20;
 // Input polls come far more often: the connection is read at most this often.
 constexpr auto kServeEvery = std::chrono::milliseconds(1);
 
+// Xlib's error handler is one for the whole process, and the default (and
+// SDL's, which ends in it) ends the program. An error on the clipboard's
+// own connection comes from another program (a requestor whose window went
+// before its answer) and is no reason to end; any other goes on as before.
+::Display* g_clipboard_display = nullptr;
+XErrorHandler g_previous_handler = nullptr;
+
+int clipboard_error(::Display* dpy, XErrorEvent* error) {
+    if (dpy == g_clipboard_display) return 0;
+    return g_previous_handler ? g_previous_handler(dpy, error) : 0;
+}
+
 class X11Clipboard : public DesktopClipboard {
 public:
     explicit X11Clipboard(::Display* dpy) : dpy_(dpy) {
+        g_clipboard_display = dpy_;
+        g_previous_handler = XSetErrorHandler(clipboard_error);
         window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), -10, -10, 1, 1, 0, 0, 0);
         XSelectInput(dpy_, window_, PropertyChangeMask);
         const char* names[] = {"CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "INCR",
@@ -66,6 +80,8 @@ public:
     ~X11Clipboard() override {
         XDestroyWindow(dpy_, window_);
         XCloseDisplay(dpy_);
+        XSetErrorHandler(g_previous_handler);
+        g_clipboard_display = nullptr;
     }
 
     void offer(const MonoPicture& picture) override {

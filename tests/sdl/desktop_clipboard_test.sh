@@ -2,7 +2,8 @@
 # The desktop's clipboard both ways, in the real window under Xvfb, with
 # xclip as the other program and netpbm as the decoder:
 # - Copy offers the selection as image/png and image/bmp: each decodes to
-#   exactly the selected pixels of the picture;
+#   exactly the selected pixels of the picture; a requestor gone before
+#   its answer changes nothing;
 # - before any Copy, Edit > Paste is offered for xclip's picture;
 # - Paste right after a Copy takes the program's own clipboard;
 # - a two-colour PNG and a two-colour BMP put there by xclip paste pixel
@@ -64,6 +65,13 @@ same copy_png.pbm want.pbm || failed "the clipboard's PNG is not the selected pi
 clip -t image/bmp -o >copy.bmp
 bmptopnm copy.bmp 2>/dev/null >copy_bmp.pbm
 same copy_bmp.pbm want.pbm || failed "the clipboard's BMP is not the selected pixels ($(pamfile copy_bmp.pbm 2>&1))"
+
+# A requestor that is gone before the answer: the program stays, and serves on.
+"$peer" vanish
+sleep 0.5
+kill -0 "$inkm_pid" 2>/dev/null || failed "a requestor gone before its answer ended the program: $(tail -3 inkm.err)"
+clip -t image/png -o >again.png 2>/dev/null
+cmp -s again.png copy.png || failed "the clipboard is not served after a requestor went"
 
 # Paste now: the program's own clipboard.
 keys alt+v

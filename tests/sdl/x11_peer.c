@@ -3,6 +3,8 @@
  *                              and when a program ending asks it to keep its
  *                              clipboard (SAVE_TARGETS), fetches image/png
  *                              from CLIPBOARD into OUT and says it has it
+ *   x11_peer vanish            asks the clipboard's owner for image/png into
+ *                              a window it destroys at once, and leaves
  *   x11_peer drop WINDOW X Y PATH
  *                              drags PATH (as a file:// URI) over WINDOW at
  *                              root point (X, Y) and drops it there (XDND)
@@ -154,13 +156,21 @@ static int drop(Window target, int x, int y, const char* path) {
     }
 }
 
+static int vanish(void) {
+    XConvertSelection(dpy, atom("CLIPBOARD"), atom("image/png"), atom("X11_PEER"), self, CurrentTime);
+    XDestroyWindow(dpy, self);
+    XSync(dpy, False);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     dpy = XOpenDisplay(NULL);
     if (!dpy) return 1;
     self = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
     if (argc == 3 && strcmp(argv[1], "manager") == 0) return manager(argv[2]);
+    if (argc == 2 && strcmp(argv[1], "vanish") == 0) return vanish();
     if (argc == 6 && strcmp(argv[1], "drop") == 0)
         return drop((Window)strtoul(argv[2], NULL, 0), atoi(argv[3]), atoi(argv[4]), argv[5]);
-    fprintf(stderr, "usage: x11_peer manager OUT | drop WINDOW X Y PATH\n");
+    fprintf(stderr, "usage: x11_peer manager OUT | vanish | drop WINDOW X Y PATH\n");
     return 2;
 }
