@@ -27,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 // Another program's answer comes within this, or not at all.
 constexpr auto kAnswerWait = std::chrono::milliseconds(2000);
+// A whole picture in pieces comes within this: no sender keeps Paste waiting longer.
+constexpr auto kTransferWait = std::chrono::milliseconds(10000);
 // A clipboard manager takes the offer within this at the end.
 constexpr auto kHandOverWait = std::chrono::milliseconds(3000);
 // The most a picture from another program may take over the wire.
@@ -202,7 +204,9 @@ private:
         // asks for the next; an empty one ends the transfer.
         out.clear();
         XDeleteProperty(dpy_, window_, property_);
+        const auto end = Clock::now() + kTransferWait;
         for (;;) {
+            if (Clock::now() > end) return false;
             if (!wait_for([&](const XEvent& e) {
                     return e.type == PropertyNotify && e.xproperty.window == window_ &&
                            e.xproperty.atom == property_ && e.xproperty.state == PropertyNewValue;
