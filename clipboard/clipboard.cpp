@@ -147,35 +147,33 @@ bool same_pixels(const canvas::ImageBlock& a, const canvas::ImageBlock& b) {
     return true;
 }
 
-enum class Taken { Nothing, Pasted, Refused };
 // Paste's first look: a picture another program has put on the desktop's
-// clipboard since the last Copy becomes the clipboard's. One that is the
-// clipboard's own picture (a clipboard manager holding the program's
-// offer) leaves the clipboard as it is, with its lasso mask.
-Taken take_from_desktop(const app::AppState& st) {
-    const platform::DesktopPicture d =
-        platform::machine().desktop_clipboard->take(st.window.width - 1, st.window.height - 1);
+// clipboard since the last Copy becomes the clipboard's; false (and said
+// why) when it cannot be pasted. One that is the clipboard's own picture
+// (a clipboard manager holding the program's offer) leaves the clipboard
+// as it is, with its lasso mask.
+bool take_from_desktop(const platform::DesktopPicture& d) {
     switch (d.outcome) {
-        case platform::DesktopOutcome::Nothing: return Taken::Nothing;
-        case platform::DesktopOutcome::TooLarge: ui::alert(ui::message(kMsgTooLargeToPaste)); return Taken::Refused;
-        case platform::DesktopOutcome::Unreadable: ui::report_error(ui::kErrBadData); return Taken::Refused;
+        case platform::DesktopOutcome::Nothing: return true;
+        case platform::DesktopOutcome::TooLarge: ui::alert(ui::message(kMsgTooLargeToPaste)); return false;
+        case platform::DesktopOutcome::Unreadable: ui::report_error(ui::kErrBadData); return false;
         case platform::DesktopOutcome::Picture: break;
     }
     std::optional<canvas::ImageBlock> block = block_of(d.picture);
     if (!block) {
         ui::report_error(ui::kErrAllocatingMemory);
-        return Taken::Refused;
+        return false;
     }
-    if (g_clipboard.image && same_pixels(*block, *g_clipboard.image)) return Taken::Pasted;
+    if (g_clipboard.image && same_pixels(*block, *g_clipboard.image)) return true;
     free_blocks();
     g_clipboard.image = std::move(block);
     if (!charge_blocks()) {
         paste_item(false);
         ui::report_error(ui::kErrAllocatingMemory);
-        return Taken::Refused;
+        return false;
     }
     paste_item(true);
-    return Taken::Pasted;
+    return true;
 }
 
 }  // namespace
@@ -229,10 +227,12 @@ void clear() {
 int paste() {
     app::AppState& st = app::state();
     if (!st.picture_open) return 0;
-    if (take_from_desktop(st) == Taken::Refused) return 0;
-    if (!g_clipboard.image) return 0;
+    const platform::DesktopPicture desktop =
+        platform::machine().desktop_clipboard->take(st.window.width - 1, st.window.height - 1);
+    if (desktop.outcome == platform::DesktopOutcome::Nothing && !g_clipboard.image) return 0;
     tools::commit_pending_text();
     tools::drop_selection();
+    if (!take_from_desktop(desktop)) return 0;
     const int w = g_clipboard.image->width(), h = g_clipboard.image->height();
     // The selection covers one pixel more each way than the image (as after
     // a rotation), and that must still lie inside the window.

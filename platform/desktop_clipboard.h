@@ -1,9 +1,9 @@
 // The desktop's clipboard, shared with other programs (on X11 the CLIPBOARD
 // selection). Copy and Cut offer the clipboard picture there as PNG and BMP
 // for as long as the program runs; Paste asks for a picture another program
-// has put there since. The window host speaks to the window system
-// (x11_clipboard.h); the script host has a stand-in that keeps both sides
-// in memory, so the clipboard's commands are tested without a display.
+// has put there since. Beside the window it is the window system's
+// (x11_clipboard.cpp); the script host has a stand-in that keeps both
+// sides in memory, so the clipboard's commands are tested without a display.
 #pragma once
 
 #include <cstdint>
