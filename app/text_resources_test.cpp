@@ -28,7 +28,7 @@ TEST(TextResources, ReplaceTheirMessageWhenNumberAndSizeAreRight) {
         ASSERT_TRUE(f);
         ASSERT_TRUE(f->add("TEXT", 1, text_entry("Abbrechen")));
         ASSERT_TRUE(f->add("TEXT", 0, text_entry("Gut", 42)));       // wrong size: ignored
-        ASSERT_TRUE(f->add("TEXT", 110, text_entry("Hundert")));     // no such message
+        ASSERT_TRUE(f->add("TEXT", ui::kMessageCount, text_entry("Hundert")));  // no such message
         ASSERT_TRUE(f->add("TEXT", 0x10000, text_entry("Hoch")));    // high bits set
         ASSERT_TRUE(f->add("TEXT", 100, text_entry(std::string(42, 'L'))));  // no NUL within 41
         ui::reset_messages();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "documents/convert.h"
 #include "documents/registry.h"
 #include "documents/transfer.h"
 #include "imageops/grey_to_mono.h"
@@ -95,6 +96,14 @@ uint16_t import_sink(void*, const uint8_t* row, uint16_t index) {
     if (!g_clipboard.image || index >= g_clipboard.image->height()) return 0;
     const std::span<uint8_t> dest = g_clipboard.image->row(index);
     std::copy_n(row, dest.size(), dest.begin());
+    return 1;
+}
+
+// A colour file's grey rows made black and white into the clipboard picture.
+uint16_t import_grey_sink(void* context, const uint8_t* grey, uint16_t index) {
+    if (!g_clipboard.image) return 0;
+    const std::span<const uint8_t> row = static_cast<documents::GreyConversion*>(context)->convert(grey, index);
+    if (!row.empty()) std::copy(row.begin(), row.end(), g_clipboard.image->row(index).begin());
     return 1;
 }
 
@@ -378,6 +387,21 @@ void import_file() {
         const InkmRowSink sink{import_sink, nullptr};
         code = driver->load_rows(info.data(), checked.c_str(), &sink, INKM_FLAGS_PICTURE);
         ui::arrow_pointer();
+    } else if (documents::grey_rows(info)) {
+        // A colour file is offered for conversion, as Open offers it.
+        const documents::DriverInUse in_use(driver);
+        code = documents::convert_with_questions(
+            c.name + c.extension,
+            [&](imageops::Dither method, documents::GreyPreview* preview) {
+                documents::GreyConversion conversion(method, width, height, preview);
+                const InkmRowSink sink{import_grey_sink, &conversion};
+                ui::busy_pointer();
+                const uint16_t result = driver->load_rows(info.data(), checked.c_str(), &sink,
+                                                          INKM_FLAGS_PICTURE | INKM_FLAGS_GREY);
+                ui::arrow_pointer();
+                return result;
+            },
+            [] {});
     }
     if (code != 0) {
         paste_item(false);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "canvas/screen.h"
+#include "documents/convert.h"
 #include "documents/registry.h"
 #include "documents/transfer.h"
 #include "editors/grid_line.h"
@@ -74,8 +75,11 @@ void fill_white() {
     for (int r = 0; r < s.picture_height; ++r) res::store_row(white, r);
 }
 
-// Open, and the command line, once image memory holds the file.
-void finish_open(std::string_view extension) {
+// Open, and the command line, once image memory holds the file. A picture
+// made black and white is untitled and changed: only Save as writes it, so
+// the colour file is never replaced by it with one keystroke, and closing
+// asks before it is lost.
+void finish_open(std::string_view extension, bool converted) {
     app::AppState& s = app::state();
     s.picture_open = true;
     if (!set_up_picture()) {
@@ -85,6 +89,10 @@ void finish_open(std::string_view extension) {
         return;
     }
     app::config().set_text(app::kPictureFileType, upper(extension.substr(extension.empty() ? 0 : 1, 3)));
+    if (converted) {
+        s.document_name.clear();
+        s.modified = true;
+    }
     view::render_window();
 }
 
@@ -106,9 +114,10 @@ void open_chosen(const Chosen& c) {
     s.document_name = c.name;
     s.picture_directory = c.directory;
     ImageInfo info{};
-    const uint16_t code = load_picture_file(info, c.directory + c.name + c.extension);
+    bool converted = false;
+    const uint16_t code = load_or_convert_picture(info, c.directory + c.name + c.extension, converted);
     if (code == 0)
-        finish_open(c.extension);
+        finish_open(c.extension, converted);
     else
         ui::report_error(code);
 }
@@ -295,9 +304,10 @@ void open_named_file(std::string_view argument) {
     if (p.directory.empty()) p.directory = cwd.directory;
     s.picture_directory = p.drive + p.directory;
     ImageInfo info{};
-    const uint16_t code = load_picture_file(info, platform::join_path(p));
+    bool converted = false;
+    const uint16_t code = load_or_convert_picture(info, platform::join_path(p), converted);
     if (code == 0) {
-        finish_open(p.extension);
+        finish_open(p.extension, converted);
         return;
     }
     ui::report_error(code);

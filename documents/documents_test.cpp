@@ -52,6 +52,53 @@ TEST_F(Documents, RegistryTakesDriversFromTheirHeadersInOrder) {
     EXPECT_FALSE(documents::find_driver("T:\\CAT.PCX"));
 }
 
+TEST_F(Documents, ShortFormsOfOtherExtensionsReachTheirDriver) {
+    // pic.pntg, pic.ilbm and pic.dib are listed as PIC~1.PNT, PIC~1.ILB, PIC.DIB.
+    register_drivers({test_driver("MacPaint", "MAC"), test_driver("IFF/LBM", "LBM"), test_driver("BMP", "BMP")});
+    const struct {
+        const char* name;
+        size_t driver;
+    } cases[] = {{"PIC~1.PNT", 0}, {"PIC.PNT", 0}, {"PIC~1.ILB", 1}, {"PIC.DIB", 2}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(documents::accept_file_name(c.name)) << c.name;
+        documents::unload_all_drivers();
+        ASSERT_TRUE(documents::find_driver(std::string("T:\\") + c.name)) << c.name;
+        EXPECT_TRUE(documents::driver_loaded(c.driver)) << c.name;
+        // Loading or saving such a file keeps its driver.
+        documents::keep_only_driver_for(std::string("T:\\") + c.name);
+        EXPECT_TRUE(documents::driver_loaded(c.driver)) << c.name;
+    }
+    EXPECT_FALSE(documents::accept_file_name("PIC.PNG"));
+}
+
+TEST(GreyConversion, ThePreviewSamplesThePictureInItsProportions) {
+    // Grey (x + 3 y) % 256 of each picture, the box of the method dialog.
+    const struct {
+        uint16_t width, height, view_width, view_height;
+    } cases[] = {{256, 160, 128, 80}, {100, 400, 24, 96}, {40, 30, 40, 30}, {1000, 1, 128, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        documents::GreyPreview preview;
+        documents::GreyConversion conversion(imageops::Dither::Threshold, c.width, c.height, &preview);
+        ASSERT_EQ(preview.width, c.view_width);
+        ASSERT_EQ(preview.height, c.view_height);
+        std::vector<uint8_t> grey(c.width);
+        for (uint16_t y = 0; y < c.height; ++y) {
+            for (uint16_t x = 0; x < c.width; ++x) grey[x] = static_cast<uint8_t>((x + 3 * y) % 256);
+            const std::span<const uint8_t> row = conversion.convert(grey.data(), y);
+            ASSERT_EQ(row.size(), (c.width + 7u) / 8u);
+            EXPECT_EQ((row[0] >> 7) & 1, grey[0] >= 128) << y;
+        }
+        EXPECT_TRUE(conversion.convert(grey.data(), c.height).empty()) << "a row past the picture";
+        // View pixel (x, y) is picture pixel (x w / vw, y h / vh).
+        for (uint32_t y = 0; y < preview.height; ++y)
+            for (uint32_t x = 0; x < preview.width; ++x) {
+                const uint32_t px = x * c.width / preview.width, py = y * c.height / preview.height;
+                ASSERT_EQ(preview.grey[y * preview.width + x], (px + 3 * py) % 256) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(Documents, AtMostTwentyDrivers) {
     register_drivers(std::vector<Bytes>(22, test_driver()));
     EXPECT_EQ(documents::drivers().size(), 20u);

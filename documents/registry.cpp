@@ -49,10 +49,31 @@ void register_driver(const res::EntryHeader& e, res::ResourceFile& f) {
     g_registry.calls.push_back(0);
 }
 
-// The extension a path names: the first three characters after its dot.
+// Other extensions of the types the drivers read, as their DOS names show
+// them (a longer host extension keeps its first three letters in the short
+// alias: "pic.pntg" is listed as PIC~1.PNT), and the driver's extension.
+struct OtherName {
+    std::string_view extension, driver;
+};
+constexpr OtherName kOtherNames[] = {
+    {"PNT", "MAC"},  // .pntg and .pnt, MacPaint
+    {"ILB", "LBM"},  // .ilbm
+    {"DIB", "BMP"},  // device-independent bitmap
+};
+
+// The registered extension serving `ext`: itself, or the driver's of the
+// other name it is.
+std::string_view served_as(std::string_view ext) {
+    for (const OtherName& o : kOtherNames)
+        if (o.extension == ext) return o.driver;
+    return ext;
+}
+
+// The extension a path names: the first three characters after its dot,
+// as the driver that serves it is registered.
 std::string extension_of(std::string_view path) {
     const platform::DosPath p = platform::split_path(path);
-    return p.extension.size() > 1 ? p.extension.substr(1, 3) : "";
+    return std::string(served_as(p.extension.size() > 1 ? std::string_view(p.extension).substr(1, 3) : ""));
 }
 
 std::optional<platform::HeapBlock> take_block(size_t size) {
@@ -157,13 +178,13 @@ DriverInUse::~DriverInUse() {
 bool accept_file_name(std::string_view name) {
     const size_t dot = name.find('.');
     if (dot == std::string_view::npos) return false;
-    const std::string_view ext = name.substr(dot + 1);
+    const std::string_view ext = served_as(name.substr(dot + 1));
     return std::any_of(g_registry.records.begin(), g_registry.records.end(),
                        [&](const DriverRecord& r) { return r.extension == ext; });
 }
 
 int picture_type_index() {
-    const std::string type = app::config().text(app::kPictureFileType).substr(0, 3);
+    const std::string type(served_as(app::config().text(app::kPictureFileType).substr(0, 3)));
     for (size_t i = 0; i < g_registry.records.size(); ++i)
         if (g_registry.records[i].extension.substr(0, 3) == type) return static_cast<int>(i);
     return 0;

@@ -58,7 +58,8 @@ void reset_registry();
 res::ConsumerRow driver_consumer();
 
 // The driver for a path's extension (first three characters after the dot,
-// exact), loaded now if it is not; nothing when none matches or it cannot be
+// exact; PNT, ILB and DIB, the short forms of .pntg, .ilbm and .dib, are
+// served by MAC, LBM and BMP), loaded now if it is not; nothing when none matches or it cannot be
 // loaded.
 const Driver* find_driver(std::string_view path);
 // Frees every loaded module.
@@ -78,7 +79,8 @@ public:
 private:
     size_t index_;
 };
-// The file selector's filter: the text after the first dot is a registered extension.
+// The file selector's filter: the text after the first dot is a registered
+// extension or one of the other names above.
 bool accept_file_name(std::string_view name);
 // The record whose extension is the configuration block's picture file type, else 0.
 int picture_type_index();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "documents/registry.h"
+#include "imageops/grey_to_mono.h"
 #include "platform/bytes.h"
 #include "platform/dos_files.h"
 #include "platform/files.h"
@@ -49,15 +50,31 @@ struct Progress {
         drawn = length;
         ui::draw_text(bar.x, bar.y, std::string(static_cast<size_t>(length), kFullBlock));
     }
+    // One row delivered: the bar, and false when Esc stops the load (other keys are dropped).
+    bool step() {
+        draw(rows);
+        ++rows;
+        return !(ui::key_waiting() && ui::read_key() == ui::kKeyEsc);
+    }
 };
 
 uint16_t picture_sink(void* context, const uint8_t* row, uint16_t index) {
-    auto& p = *static_cast<Progress*>(context);
-    p.draw(p.rows);
-    ++p.rows;
-    if (ui::key_waiting() && ui::read_key() == ui::kKeyEsc) return 0;
+    if (!static_cast<Progress*>(context)->step()) return 0;
     const app::AppState& s = app::state();
     if (index < s.picture_height) res::store_row(std::span(row, s.row_length()), index);
+    return 1;
+}
+
+struct GreyLoad {
+    Progress* progress;
+    GreyConversion conversion;
+};
+
+uint16_t grey_sink(void* context, const uint8_t* grey, uint16_t index) {
+    auto& g = *static_cast<GreyLoad*>(context);
+    if (!g.progress->step()) return 0;
+    const std::span<const uint8_t> row = g.conversion.convert(grey, index);
+    if (!row.empty()) res::store_row(row, index);
     return 1;
 }
 
@@ -89,6 +106,36 @@ std::string display_name(std::string_view dos_path) {
 
 }  // namespace
 
+GreyConversion::GreyConversion(imageops::Dither method, uint16_t width, uint16_t height, GreyPreview* preview)
+    : mono_(method, width), row_((width + 7) / 8), preview_(preview), width_(width), height_(height) {
+    if (!preview) return;
+    // The view keeps the picture's proportions inside the box, never larger than it.
+    const uint32_t limit_w = std::max<uint16_t>(preview->width, 1);
+    const uint32_t limit_h = std::max<uint16_t>(preview->height, 1);
+    const bool by_width = uint64_t{width} * limit_h >= uint64_t{height} * limit_w;
+    const auto w = static_cast<uint32_t>(by_width ? limit_w : uint64_t{width} * limit_h / std::max<uint16_t>(height, 1));
+    const auto h = static_cast<uint32_t>(by_width ? uint64_t{height} * limit_w / std::max<uint16_t>(width, 1) : limit_h);
+    preview->width = static_cast<uint16_t>(std::clamp<uint32_t>(w, 1, std::max<uint16_t>(width, 1)));
+    preview->height = static_cast<uint16_t>(std::clamp<uint32_t>(h, 1, std::max<uint16_t>(height, 1)));
+    preview->grey.assign(size_t{preview->width} * preview->height, 0xFF);
+}
+
+std::span<const uint8_t> GreyConversion::convert(const uint8_t* grey, uint16_t index) {
+    if (index >= height_) return {};
+    const std::span<const uint8_t> row(grey, width_);
+    // The rows of the view that sample this picture row (rows come top first).
+    if (preview_) {
+        GreyPreview& p = *preview_;
+        for (; next_preview_row_ < p.height && uint32_t{next_preview_row_} * height_ / p.height <= index;
+             ++next_preview_row_) {
+            uint8_t* out = p.grey.data() + size_t{next_preview_row_} * p.width;
+            for (uint32_t x = 0; x < p.width; ++x) out[x] = row[x * width_ / p.width];
+        }
+    }
+    mono_.convert(row, row_);
+    return row_;
+}
+
 int progress_cells(uint32_t rows, uint32_t height) {
     if (height == 0) return 0;
     return static_cast<int>(std::min<uint64_t>(uint64_t{rows} * 21 / height, kBarCells));
@@ -112,7 +159,12 @@ ImageInfo picture_info(uint16_t width, uint16_t height) {
     return info;
 }
 
-uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
+namespace {
+
+// Both loads: a colour picture (more than one bit per pixel) is refused
+// unless `method` asks for it made black and white.
+uint16_t load(ImageInfo& info, std::string_view dos_path, const imageops::Dither* method,
+              GreyPreview* preview) {
     keep_only_driver_for(dos_path);
     const Driver* driver = find_driver(dos_path);
     if (!driver) return ui::kErrFormatResource;
@@ -125,7 +177,8 @@ uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
     if (driver->read_header(info.data(), path.c_str()) != 0) return 1;
     const uint16_t width = le::get16(info, INKM_INFO_WIDTH).value_or(0);
     const uint16_t height = le::get16(info, INKM_INFO_HEIGHT).value_or(0);
-    if (le::get16(info, INKM_INFO_BITS_PER_PIXEL).value_or(0) > 1) return ui::kErrTooManyColours;
+    const bool colour = le::get16(info, INKM_INFO_BITS_PER_PIXEL).value_or(0) > 1;
+    if (colour && !(method && grey_rows(info))) return ui::kErrTooManyColours;
     if (width > kMaxPictureSide || height > kMaxPictureSide) return ui::kErrImageTooLarge;
     if (width == 0 || height == 0) return ui::kErrBadData;
 
@@ -141,8 +194,15 @@ uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
     Progress progress;
     progress.height = height;
     progress.show(display_name(dos_path));
-    const InkmRowSink sink{picture_sink, &progress};
-    const uint16_t code = driver->load_rows(info.data(), path.c_str(), &sink, INKM_FLAGS_PICTURE);
+    uint16_t code;
+    if (colour) {
+        GreyLoad load{&progress, GreyConversion(*method, width, height, preview)};
+        const InkmRowSink sink{grey_sink, &load};
+        code = driver->load_rows(info.data(), path.c_str(), &sink, INKM_FLAGS_PICTURE | INKM_FLAGS_GREY);
+    } else {
+        const InkmRowSink sink{picture_sink, &progress};
+        code = driver->load_rows(info.data(), path.c_str(), &sink, INKM_FLAGS_PICTURE);
+    }
     if (code == 0)
         whiten_padding(width);
     else
@@ -150,6 +210,19 @@ uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
     progress.dialog.close();
     ui::arrow_pointer();
     return code;
+}
+
+}  // namespace
+
+bool grey_rows(const ImageInfo& info) { return le::get8(info, INKM_INFO_GREY_ROWS).value_or(0) != 0; }
+
+uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
+    return load(info, dos_path, nullptr, nullptr);
+}
+
+uint16_t load_converted_picture(ImageInfo& info, std::string_view dos_path, imageops::Dither method,
+                                GreyPreview* preview) {
+    return load(info, dos_path, &method, preview);
 }
 
 uint16_t save_rows_to_file(std::string_view dos_path, ImageInfo& info, const InkmRowSource& source,

@@ -4,10 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "drivers/sdk/inkm_driver.h"
+#include "imageops/grey_to_mono.h"
 
 namespace documents {
 
@@ -22,6 +25,44 @@ ImageInfo picture_info(uint16_t width, uint16_t height);
 // 7 no image memory, 10 more than one bit per pixel, 0x4000 too large, or
 // the driver's own code. On failure no image memory stays taken.
 uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path);
+
+// A scaled-down grey view of a colour picture, for choosing how to make it
+// black and white. It starts as the box of the method dialog; the
+// conversion sets the view's size inside it, in the picture's proportions
+// and never above its size.
+inline constexpr uint16_t kPreviewWidth = 128, kPreviewHeight = 96;
+struct GreyPreview {
+    uint16_t width = kPreviewWidth, height = kPreviewHeight;
+    std::vector<uint8_t> grey;  // width x height, 0 black to 255 white, rows top first
+};
+
+// Grey rows of `width` pixels, as a driver delivers them under
+// INKM_FLAGS_GREY, made black and white with `method` one at a time, top
+// first; `preview`, when given (its size the box it must fit), gets the
+// scaled-down view on the way.
+class GreyConversion {
+public:
+    GreyConversion(imageops::Dither method, uint16_t width, uint16_t height, GreyPreview* preview);
+    // The program row of grey row `index`; empty for a row past the height.
+    std::span<const uint8_t> convert(const uint8_t* grey, uint16_t index);
+
+private:
+    imageops::GreyToMono mono_;
+    std::vector<uint8_t> row_;
+    GreyPreview* preview_;
+    uint16_t width_, height_;
+    uint16_t next_preview_row_ = 0;
+};
+
+// Whether the driver that filled `info` delivers the picture as grey rows.
+bool grey_rows(const ImageInfo& info);
+
+// As load_picture_file, but a picture of more than two colours is read as
+// the driver's grey rows (INKM_FLAGS_GREY), when the driver offers them, and
+// made black and white with `method` row by row, at its own size; `preview`, when given, is filled on
+// the way. A two-colour picture loads as load_picture_file loads it.
+uint16_t load_converted_picture(ImageInfo& info, std::string_view dos_path, imageops::Dither method,
+                                GreyPreview* preview = nullptr);
 
 // Writes the rows through the driver for the path's extension. The driver
 // writes a new unnamed file beside the target, which replaces the target

@@ -68,27 +68,31 @@ void GreyToMono::convert(std::span<const uint8_t> grey, std::span<uint8_t> out) 
 
 // Floyd-Steinberg, left to right: 7/16 of a pixel's error to its right,
 // 3/16, 5/16 and 1/16 to the three below it. The parts are whole 1/16 steps
-// and add up to the error, so no darkness is lost on the way.
+// and add up to the error, so no darkness is lost on the way. The row
+// below is built in three running sums and each of its cells written once,
+// when no pixel of this row adds to it any more; the choice of black or
+// white is arithmetic, not a branch (dithered grey is a coin toss).
 void GreyToMono::diffuse(std::span<const uint8_t> grey, std::span<uint8_t> out) {
-    // This row's error is what the row above sent down; next_ starts clean.
-    cur_.swap(next_);
-    std::fill(next_.begin(), next_.end(), 0);
-    int32_t* c = cur_.data();
+    cur_.swap(next_);  // this row's error is what the row above sent down
+    const int32_t* c = cur_.data();
     int32_t* n = next_.data();
     Packer p{out};
-    int32_t carry = 0;  // error from the left, 1/16 steps
+    int32_t carry = 0;               // to the right, 1/16 steps
+    int32_t left = 0, here = 0;      // the cells below-left and below, so far
     for (uint32_t x = 0; x < width_; ++x) {
         const size_t i = x + kMargin;  // the error arrays' column
         const int32_t v = grey[x] * 16 + c[i] + carry;
-        const bool white = v >= kWhiteFrom * 16;
-        p.put(white);
-        const int32_t e = v - (white ? 255 * 16 : 0);
-        const int32_t right = e * 7 / 16, below_left = e * 3 / 16, below = e * 5 / 16;
+        const int32_t white = v >= kWhiteFrom * 16;
+        p.put(white != 0);
+        const int32_t e = v - (-white & (255 * 16));
+        const int32_t right = (e * 7) >> 4, below_left = (e * 3) >> 4, below = (e * 5) >> 4;
         carry = right;
-        n[i - 1] += below_left;
-        n[i] += below;
-        n[i + 1] += e - right - below_left - below;
+        n[i - 1] = left + below_left;
+        left = here + below;
+        here = e - right - below_left - below;
     }
+    n[width_ + kMargin - 1] = left;
+    n[width_ + kMargin] = here;
     p.finish();
 }
 

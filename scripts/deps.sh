@@ -24,6 +24,9 @@ set -euo pipefail
 # AppStream data), man-db (man --warnings on the manual pages).
 # Ghostscript renders the PostScript the program prints; cups, cups-client and
 # cups-bsd give the printing test a real print queue (cupsd, lpadmin, lp).
+# python3 checks the dithered pictures of the colour test block by block and
+# reads the MIME types' extensions; shared-mime-info is the database of those
+# extensions; bc does the arithmetic of the colour benchmark.
 PACKAGES=(
     g++ cmake ninja-build pkg-config
     libsdl2-dev libpng-dev libtiff-dev libgif-dev libx11-dev libxfixes-dev
@@ -36,6 +39,7 @@ PACKAGES=(
     libncurses-dev tmux
     dpkg-dev lintian desktop-file-utils appstream man-db
     ghostscript cups cups-client cups-bsd
+    python3 shared-mime-info bc
 )
 
 missing=()

@@ -118,6 +118,12 @@ constexpr std::array<std::string_view, kMessageCount> kDefaults{
     "processor",  // 107
     "Wait...",  // 108
     "Hit Esc to abort",  // 109
+    "Convert to black and white?",  // 110
+    "Black and white",  // 111
+    "Diffusion",  // 112
+    "Atkinson",  // 113
+    "Ordered",  // 114
+    "Threshold",  // 115
 };
 
 struct MessageTable {

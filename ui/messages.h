@@ -10,7 +10,7 @@
 
 namespace ui {
 
-inline constexpr int kMessageCount = 110;
+inline constexpr int kMessageCount = 116;
 inline constexpr size_t kMessageMax = 41;  // characters; a slot holds 42 with its NUL
 
 // Message numbers used by name.
@@ -49,7 +49,7 @@ std::string_view message(int n);
 // has (%s, %u, %lu, in its order) are filled; every other '%', and a
 // placeholder past the values, shows as it is written.
 std::string fill_message(int n, std::initializer_list<std::string_view> values);
-// Replaces message n (0-109) with the text up to its NUL, at most 41 characters.
+// Replaces message n (0-115) with the text up to its NUL, at most 41 characters.
 void replace_message(int n, std::string_view text);
 // The table back to its default texts.
 void reset_messages();

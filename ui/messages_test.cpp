@@ -38,7 +38,7 @@ TEST_F(MessageTexts, OnlyTheShippedPlaceholdersAreFilledAndInTheirOrder) {
 TEST_F(MessageTexts, EverySlotTakesATextFullOfConversions) {
     // Longer than a slot holds: the table keeps 41 characters.
     const std::string hostile = "%n%n%n %s%s%s %x %p %lu %u %*s %.99999f %%";
-    for (int n = 0; n < 110; ++n) {
+    for (int n = 0; n < ui::kMessageCount; ++n) {
         ui::replace_message(n, hostile);
         const std::string filled = ui::fill_message(n, {"A", "B", "C"});
         // Nothing but the three values may have come in: every '%' that is

@@ -31,6 +31,8 @@ extern "C" {
 #define INKM_INFO_PALETTE_ENTRIES 277
 #define INKM_INFO_CREATOR 845        /* 20 bytes, NUL-terminated */
 #define INKM_INFO_CREATOR_SIZE 20
+#define INKM_INFO_GREY_ROWS 865      /* u8, set by read header: nonzero when load rows
+                                        delivers this picture as grey rows (INKM_FLAGS_GREY) */
 
 /* Error codes a driver answers (0 is success). */
 enum {
@@ -53,10 +55,11 @@ enum {
 /* The flags word of load rows and save rows. */
 #define INKM_FLAGS_PICTURE 0x100 /* pictures and the clipboard */
 #define INKM_FLAGS_SCREEN 0x200  /* Save screen */
-/* Load rows of a picture whose record says more than 1 bit per pixel: the
- * driver delivers grey rows instead, one byte per pixel (width bytes), 0
- * black to 255 white, each inkm_grey of the stored colour; the program makes
- * them black and white. A driver that cannot answers "Too many colours". */
+/* Load rows of a picture whose record says more than 1 bit per pixel and
+ * marks INKM_INFO_GREY_ROWS: the driver delivers grey rows instead, one byte
+ * per pixel (width bytes), 0 black to 255 white, each inkm_grey of the
+ * stored colour; the program makes them black and white. The program asks
+ * only when read header set the mark. */
 #define INKM_FLAGS_GREY 0x400
 
 /* The grey of a stored colour, 0 to 255 a channel: 0.299 R + 0.587 G +

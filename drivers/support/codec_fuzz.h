@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "drivers/support/codec.h"
+#include "drivers/support/grey_fuzz.h"
 #include "platform/bytes.h"
 #include "platform/memory_file.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -79,6 +80,7 @@ inline void fuzz_codec(const Codec& codec, std::span<const uint8_t> input) {
     const uint16_t load = codec.load_rows(info, path.c_str(), &sink.sink, INKM_FLAGS_PICTURE);
     if (bits != 1) {
         FUZZ_CHECK(load == INKM_ERR_TOO_MANY_COLOURS && sink.count == 0);
+        fuzz_grey_rows(codec.load_rows, info, path.c_str(), sink.width, sink.height);
         return;
     }
     FUZZ_CHECK(readable_code(load));

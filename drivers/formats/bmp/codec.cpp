@@ -50,6 +50,16 @@ bool known_size(uint32_t size) {
            size == kV5HeaderSize;
 }
 
+constexpr uint32_t kRle8 = 1, kRle4 = 2;
+// The most a run-length picture, decoded whole, may take.
+constexpr size_t kMaxRunLengthPicture = size_t{64} << 20;
+
+// An RLE8 or RLE4 file whose decoded indexes fit the cap.
+bool run_length(const Header& h) {
+    return ((h.compression == kRle8 && h.bits_per_pixel == 8) || (h.compression == kRle4 && h.bits_per_pixel == 4)) &&
+           !h.top_down && size_t{h.width} * h.height <= kMaxRunLengthPicture;
+}
+
 struct Opened {
     FilePtr file{nullptr, &std::fclose};
     Header header;
@@ -141,12 +151,113 @@ uint16_t read_header(uint8_t* info, const char* path) {
     le::put16(r, INKM_INFO_BYTES_PER_ROW, bytes_per_row);
     le::put16(r, INKM_INFO_BITS_PER_PIXEL, h.bits_per_pixel);
     le::put32(r, INKM_INFO_UNPACKED_SIZE, uint32_t{bytes_per_row} * h.height);
+    le::put8(r, INKM_INFO_GREY_ROWS, h.bits_per_pixel != 1 && (h.compression == 0 || run_length(h)));
     // Rows reach the program in its own convention, whatever the file's.
     for (size_t i = 0; i < 3; ++i) le::put8(r, INKM_INFO_PALETTE + 3 + i, 0xFF);
     return INKM_OK;
 }
 
-uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t /*flags*/) {
+namespace {
+
+// The grey of every palette index of a file of up to 8 bits per pixel.
+uint16_t read_grey_palette(std::FILE* file, const Header& h, std::array<uint8_t, 256>& grey) {
+    const size_t entry_size = h.info_size == kCoreHeaderSize ? 3 : 4;
+    const size_t entries = size_t{1} << h.bits_per_pixel;
+    std::vector<uint8_t> bytes(entries * entry_size, 0);
+    // Fewer entries may be stored (colours used); the rest read as black.
+    const size_t room = std::min<size_t>(bytes.size(), h.data_offset - (kFileHeaderSize + h.info_size));
+    if (std::fseek(file, static_cast<long>(kFileHeaderSize + h.info_size), SEEK_SET) != 0 ||
+        std::fread(bytes.data(), 1, room, file) != room)
+        return INKM_ERR_READING;
+    grey.fill(0);
+    for (size_t i = 0; i < entries; ++i) {
+        const uint8_t* e = bytes.data() + i * entry_size;  // blue, green, red
+        grey[i] = inkm_grey(e[2], e[1], e[0]);
+    }
+    return INKM_OK;
+}
+
+// One stored row of a deeper file as grey, a byte a pixel.
+void grey_row(const uint8_t* stored, const Header& h, const std::array<uint8_t, 256>& palette, uint8_t* out) {
+    const unsigned bits = h.bits_per_pixel;
+    if (bits == 8) {
+        for (uint32_t x = 0; x < h.width; ++x) out[x] = palette[stored[x]];
+    } else if (bits < 8) {
+        for (uint32_t x = 0; x < h.width; ++x) {
+            const size_t bit = size_t{x} * bits;
+            out[x] = palette[(stored[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1)];
+        }
+    } else if (bits == 16) {  // 5 bits a channel, x R G B from the top
+        for (uint32_t x = 0; x < h.width; ++x) {
+            const unsigned v = stored[2 * x] | unsigned{stored[2 * x + 1]} << 8;
+            const auto c = [v](unsigned shift) {
+                const unsigned five = (v >> shift) & 31;
+                return static_cast<uint8_t>(five << 3 | five >> 2);
+            };
+            out[x] = inkm_grey(c(10), c(5), c(0));
+        }
+    } else {  // 24 or 32: blue, green, red (and a byte unused)
+        const size_t step = bits / 8;
+        for (uint32_t x = 0; x < h.width; ++x) {
+            const uint8_t* p = stored + x * step;
+            out[x] = inkm_grey(p[2], p[1], p[0]);
+        }
+    }
+}
+
+// A run-length file (RLE8 or RLE4) is decoded whole, as its rows come
+// bottom first and cannot be found without decoding the ones before; pixels
+// it leaves out (a jump, a line ended early) are index 0.
+uint16_t load_run_length(std::FILE* file, const Header& h, const std::array<uint8_t, 256>& palette,
+                         const InkmRowSink* sink) {
+    const size_t width = h.width;
+    std::vector<uint8_t> indexes(width * h.height, 0);
+    if (std::fseek(file, static_cast<long>(h.data_offset), SEEK_SET) != 0) return INKM_ERR_READING;
+    const bool four = h.bits_per_pixel == 4;
+    size_t x = 0, y = 0;  // y counts stored rows
+    const auto put = [&](uint8_t index) {
+        if (x < width && y < h.height) indexes[y * width + x] = index;
+        ++x;
+    };
+    for (;;) {
+        const int count = std::getc(file), value = std::getc(file);
+        if (value == EOF) return INKM_ERR_READING;
+        if (count > 0) {  // a run; RLE4 alternates the value's two halves
+            for (int i = 0; i < count; ++i) put(four ? uint8_t(i % 2 ? value & 15 : value >> 4) : uint8_t(value));
+        } else if (value == 0) {  // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) {  // end of the picture
+            break;
+        } else if (value == 2) {  // a jump right and up
+            const int dx = std::getc(file), dy = std::getc(file);
+            if (dy == EOF) return INKM_ERR_READING;
+            x += size_t(dx);
+            y += size_t(dy);
+        } else {  // `value` pixels stored as they are, padded to a 16-bit word
+            const size_t bytes = four ? (size_t(value) + 1) / 2 : size_t(value);
+            for (size_t i = 0; i < bytes; ++i) {
+                const int b = std::getc(file);
+                if (b == EOF) return INKM_ERR_READING;
+                put(four ? uint8_t(b >> 4) : uint8_t(b));
+                if (four && 2 * i + 1 < size_t(value)) put(uint8_t(b & 15));
+            }
+            if (bytes % 2 && std::getc(file) == EOF) return INKM_ERR_READING;
+        }
+        if (y >= h.height) break;
+    }
+    std::vector<uint8_t> grey(width);
+    for (uint32_t row = 0; row < h.height; ++row) {
+        const uint8_t* stored = indexes.data() + size_t{h.top_down ? row : h.height - 1u - row} * width;
+        for (size_t i = 0; i < width; ++i) grey[i] = palette[stored[i]];
+        if (sink->put(sink->context, grey.data(), static_cast<uint16_t>(row)) == 0) return INKM_ERR_CANCELLED;
+    }
+    return INKM_OK;
+}
+
+}  // namespace
+
+uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t flags) {
     Opened f;
     if (const uint16_t code = open_bmp(path, f)) return code;
     const Header& h = f.header;
@@ -154,11 +265,18 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
     const auto r = record(info);
     if (le::get16(r, INKM_INFO_WIDTH) != h.width || le::get16(r, INKM_INFO_HEIGHT) != h.height)
         return INKM_ERR_BAD_DATA;
-    if (h.bits_per_pixel != 1) return INKM_ERR_TOO_MANY_COLOURS;
-    if (h.compression != 0) return INKM_ERR_BAD_DATA;
+    const bool grey = h.bits_per_pixel != 1;
+    if (grey && !(flags & INKM_FLAGS_GREY)) return INKM_ERR_TOO_MANY_COLOURS;
+    if (h.compression != 0 && !(grey && run_length(h))) return INKM_ERR_BAD_DATA;
 
     std::FILE* file = f.file.get();
-    const size_t n = row_bytes(h.width);
+    std::array<uint8_t, 256> palette{};
+    if (grey && h.bits_per_pixel <= 8)
+        if (const uint16_t code = read_grey_palette(file, h, palette)) return code;
+    if (h.compression != 0) return load_run_length(file, h, palette, sink);
+    std::vector<uint8_t> grey_out(grey ? h.width : 0);
+    // Bytes of a row's pixels, without the padding.
+    const size_t n = grey ? (size_t{h.width} * h.bits_per_pixel + 7) / 8 : row_bytes(h.width);
     // Every row must be there before the first is delivered; the last row's
     // padding may be missing, as some writers leave it out.
     const uint64_t needed = uint64_t{h.data_offset} + uint64_t{h.height - 1u} * h.stride() + n;
@@ -182,8 +300,13 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
         if (got < (rows - 1) * stride + n) return INKM_ERR_READING;
         for (uint32_t i = 0; i < rows; ++i) {
             uint8_t* row = block.data() + size_t{h.top_down ? i : rows - 1 - i} * stride;
-            driver_support::xor_bytes(row, row, n, flip);
-            row[n - 1] |= pad;
+            if (grey) {
+                grey_row(row, h, palette, grey_out.data());
+                row = grey_out.data();
+            } else {
+                driver_support::xor_bytes(row, row, n, flip);
+                row[n - 1] |= pad;
+            }
             if (sink->put(sink->context, row, static_cast<uint16_t>(done + i)) == 0) return INKM_ERR_CANCELLED;
         }
         done += rows;

@@ -6,8 +6,11 @@
 // 40-byte Windows 3 header and its 52- and 56-byte extensions, V4 (108) and
 // V5 (124); bottom-up (positive height) and top-down (negative height);
 // rows padded to 4 bytes.
-// Deeper files are reported with their real depth (2, 4, 8, 16, 24, 32) so
-// the program refuses them as too many colours; a compressed 1-bit file
+// Deeper files are reported with their real depth (2, 4, 8, 16, 24, 32);
+// the uncompressed ones, and RLE8 and RLE4 up to 64 MB of pixels, are marked
+// for grey rows and loaded only as those (INKM_FLAGS_GREY): the palette's
+// colours, 5-bit RGB, or 8-bit blue, green, red, through inkm_grey. Bit-field
+// files stay too many colours; a compressed 1-bit file
 // (a 1-bit RLE or Huffman file is outside every writer's layout) is bad data.
 //
 // Which bit value is white: the one whose palette entry is brighter (luma,

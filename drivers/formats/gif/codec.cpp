@@ -63,6 +63,7 @@ struct Image {
     bool interlaced = false;
     uint16_t bits = 0;  // bits per pixel as the record reports them
     Inks inks{Ink::Black, Ink::White};
+    std::array<uint8_t, 256> grey{};  // of each index of a larger map; past the map black
 };
 
 uint16_t skip_extension(GifFileType* g) {
@@ -119,7 +120,12 @@ uint16_t open_image(const char* path, GifReader& gif, Image& image) {
     if (!map || !map->Colors || map->ColorCount < 2 || map->BitsPerPixel < 1) return INKM_ERR_BAD_DATA;
     if (map->ColorCount > 2) {
         image.bits = static_cast<uint16_t>(map->BitsPerPixel);
-        return INKM_OK;  // described, never decoded
+        const int colours = std::min(map->ColorCount, 256);
+        for (int i = 0; i < colours; ++i) {
+            const GifColorType& c = map->Colors[i];
+            image.grey[static_cast<size_t>(i)] = inkm_grey(c.Red, c.Green, c.Blue);
+        }
+        return INKM_OK;  // decoded only as grey rows
     }
     image.bits = 1;
     const std::array<uint8_t, 6> rgb{map->Colors[0].Red, map->Colors[0].Green, map->Colors[0].Blue,
@@ -163,14 +169,28 @@ uint16_t put(const InkmRowSink* sink, std::span<const uint8_t> row, uint32_t y) 
     return sink->put(sink->context, row.data(), static_cast<uint16_t>(y)) ? INKM_OK : INKM_ERR_CANCELLED;
 }
 
+// One line of colour indexes of a larger map as a grey row.
+bool grey_line(std::span<const GifPixelType> line, const Image& image, std::span<uint8_t> row) {
+    for (size_t x = 0; x < line.size(); ++x) row[x] = image.grey[line[x]];
+    return true;
+}
+
+// The most an interlaced colour image may take while its passes arrive.
+constexpr size_t kMaxInterlacedGrey = size_t{64} << 20;
+
 uint16_t load_image(GifFileType* g, const Image& image, const InkmRowSink* sink) {
-    const size_t bytes = program_row_bytes(image.width);
+    const bool grey = image.bits != 1;
+    const size_t bytes = grey ? image.width : program_row_bytes(image.width);
+    if (grey && image.interlaced && bytes * image.height > kMaxInterlacedGrey) return INKM_ERR_MEMORY;
+    const auto convert = [&](std::span<const GifPixelType> l, std::span<uint8_t> r) {
+        return grey ? grey_line(l, image, r) : pack(l, image.inks, r);
+    };
     std::vector<GifPixelType> line(image.width);
     std::vector<uint8_t> row(bytes);
     if (!image.interlaced) {
         for (uint32_t y = 0; y < image.height; ++y) {
             if (DGifGetLine(g, line.data(), static_cast<int>(image.width)) == GIF_ERROR) return code_of(g->Error);
-            if (!pack(line, image.inks, row)) return INKM_ERR_BAD_DATA;
+            if (!convert(line, row)) return INKM_ERR_BAD_DATA;
             if (const uint16_t code = put(sink, row, y)) return code;
         }
         return INKM_OK;
@@ -184,7 +204,7 @@ uint16_t load_image(GifFileType* g, const Image& image, const InkmRowSink* sink)
         const uint32_t y = interlaced_row(n, image.height);
         if (frame.size() <= y) frame.resize(size_t{y} + 1);
         frame[y].resize(bytes);
-        if (!pack(line, image.inks, frame[y])) return INKM_ERR_BAD_DATA;
+        if (!convert(line, frame[y])) return INKM_ERR_BAD_DATA;
     }
     for (uint32_t y = 0; y < image.height; ++y)
         if (const uint16_t code = put(sink, frame[y], y)) return code;
@@ -265,6 +285,7 @@ uint16_t read_header(uint8_t* info, const char* path) try {
     le::put16(rec, INKM_INFO_HEIGHT, static_cast<uint16_t>(image.height));
     le::put16(rec, INKM_INFO_BYTES_PER_ROW, bytes);
     le::put16(rec, INKM_INFO_BITS_PER_PIXEL, image.bits);
+    le::put8(rec, INKM_INFO_GREY_ROWS, image.bits != 1);
     le::put32(rec, INKM_INFO_UNPACKED_SIZE, uint32_t{bytes} * image.height);
     // Rows come out in the program's sense whatever the file's map was.
     for (size_t i = 0; i < 3; ++i) le::put8(rec, INKM_INFO_PALETTE + 3 + i, 255);
@@ -273,12 +294,12 @@ uint16_t read_header(uint8_t* info, const char* path) try {
     return INKM_ERR_MEMORY;
 }
 
-uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t) try {
+uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t flags) try {
     if (!info || !sink || !sink->put) return INKM_ERR_BAD_DATA;
     GifReader gif;
     Image image;
     if (const uint16_t code = open_image(path, gif, image)) return code;
-    if (image.bits != 1) return INKM_ERR_TOO_MANY_COLOURS;
+    if (image.bits != 1 && !(flags & INKM_FLAGS_GREY)) return INKM_ERR_TOO_MANY_COLOURS;
     // The program sized its picture from the record: a file that changed
     // since must not hand it rows of another length.
     const std::span<const uint8_t> rec(info, INKM_INFO_SIZE);

@@ -4,7 +4,8 @@
 // Reading takes the first image of a GIF whose colour map (its local map, or
 // else the global one) holds two colours, in either order, interlaced or
 // not; the brighter colour is white. An image with a larger map is described
-// with its bits per pixel and never decoded. Writing makes GIF89a, or GIF87a
+// with its bits per pixel and decoded only as grey rows (INKM_FLAGS_GREY),
+// inkm_grey of each index's colour. Writing makes GIF89a, or GIF87a
 // when the GIF option of the configuration block asks for it, with a
 // black-and-white global map and nothing else: the two kinds of file differ
 // in their signature only.

@@ -101,6 +101,8 @@ struct Image {
     uint8_t planes = 0, masking = 0, compression = 0;
     bool one_is_white = false;
     uint64_t body_begin = 0, body_end = 0;
+    std::array<uint8_t, 3 * 256> cmap{};  // RGB of each index (deeper files)
+    size_t cmap_entries = 0;
 
     uint16_t depth() const {
         if (pbm) return kPbmDepth;
@@ -145,10 +147,10 @@ uint16_t open_ilbm(const char* path, Opened& out) {
             im.compression = b[kBmCompression];
             have_bmhd = true;
         } else if (le::has_tag(chunk, 0, "CMAP") && length >= 6 && !have_cmap) {
-            std::array<uint8_t, 6> rgb{};
-            if (!read_at(f, data, rgb)) return INKM_ERR_READING;
+            im.cmap_entries = std::min<size_t>(length / 3, 256);
+            const std::span<uint8_t> c = std::span(im.cmap).first(3 * im.cmap_entries);
+            if (!read_at(f, data, c)) return INKM_ERR_READING;
             have_cmap = true;
-            const std::span<const uint8_t> c(rgb);
             im.one_is_white = luma(c.subspan(3, 3)) > luma(c.first(3));
         } else if (le::has_tag(chunk, 0, "BODY") && !have_body) {
             im.body_begin = data;
@@ -162,6 +164,49 @@ uint16_t open_ilbm(const char* path, Opened& out) {
     if (im.width == 0 || im.height == 0 || im.planes == 0 || im.masking > kMaskLasso)
         return INKM_ERR_BAD_DATA;
     if (im.depth() == 1 && im.compression > kCompressionByteRun1) return INKM_ERR_BAD_DATA;
+    return INKM_OK;
+}
+
+// A deeper picture as grey rows. Each row's planes (plane 0 the lowest bit
+// of a pixel's value) gather into three bytes a pixel: 24 planes are red,
+// green and blue; up to 8 make an index into the CMAP, or without one an
+// even grey ramp, as ilbmtoppm reads it. A mask plane is skipped; a chunky
+// FORM PBM row is one row of index bytes, padded to even.
+// Chunky, up to 8 planes of indexes, or 24 and more of colour, stored
+// plain or in ByteRun1.
+bool grey_layout(const Image& im) {
+    return im.compression <= kCompressionByteRun1 && (im.pbm || im.planes <= 8 || im.planes >= 24);
+}
+
+uint16_t load_grey(Opened& f, const InkmRowSink* sink) {
+    const Image& im = f.image;
+    const bool rgb = !im.pbm && im.planes >= 24;
+    if (!grey_layout(im)) return INKM_ERR_BAD_DATA;
+    driver_support::ByteStream stream(f.file.get(), im.body_begin, im.body_end);
+    if (!stream.ok()) return INKM_ERR_READING;
+    driver_support::PackBitsReader reader(stream, im.compression == kCompressionByteRun1);
+    const unsigned top = im.pbm || rgb ? 255u : (1u << im.planes) - 1;
+    std::array<uint8_t, 256> greys{};
+    for (unsigned i = 0; i < 256; ++i)
+        greys[i] = i < im.cmap_entries ? inkm_grey(im.cmap[3 * i], im.cmap[3 * i + 1], im.cmap[3 * i + 2])
+                   : static_cast<uint8_t>(im.cmap_entries ? 0u : (std::min(i, top) * 255 + top / 2) / top);
+    const size_t plane_bytes = im.pbm ? (size_t{im.width} + 1) / 2 * 2 : plane_row_bytes(im.width);
+    const size_t stored_planes = im.pbm ? 1 : im.planes + (im.masking == kMaskPlane ? 1u : 0u);
+    std::vector<uint8_t> plane(plane_bytes), pixel(3 * size_t{im.width}), grey(im.width);
+    for (uint16_t y = 0; y < im.height; ++y) {
+        std::fill(pixel.begin(), pixel.end(), uint8_t{0});
+        for (size_t p = 0; p < stored_planes; ++p) {
+            if (!reader.fill(plane)) return INKM_ERR_READING;
+            if (p >= 24) continue;  // the mask, or planes past red, green and blue
+            for (size_t x = 0; x < im.width; ++x) {
+                const unsigned bit = im.pbm ? plane[x] : ((plane[x / 8] >> (7 - x % 8)) & 1u) << (p % 8);
+                pixel[3 * x + p / 8] = static_cast<uint8_t>(pixel[3 * x + p / 8] | bit);
+            }
+        }
+        for (size_t x = 0; x < im.width; ++x)
+            grey[x] = rgb ? inkm_grey(pixel[3 * x], pixel[3 * x + 1], pixel[3 * x + 2]) : greys[pixel[3 * x]];
+        if (sink->put(sink->context, grey.data(), y) == 0) return INKM_ERR_CANCELLED;
+    }
     return INKM_OK;
 }
 
@@ -184,20 +229,22 @@ uint16_t read_header(uint8_t* info, const char* path) {
     le::put16(r, INKM_INFO_BYTES_PER_ROW, bytes_per_row);
     le::put16(r, INKM_INFO_BITS_PER_PIXEL, im.depth());
     le::put32(r, INKM_INFO_UNPACKED_SIZE, uint32_t{bytes_per_row} * im.height);
+    le::put8(r, INKM_INFO_GREY_ROWS, im.depth() != 1 && grey_layout(im));
     // Rows reach the program in its own convention, whatever the file's.
     for (size_t i = 0; i < 3; ++i) le::put8(r, INKM_INFO_PALETTE + 3 + i, 0xFF);
     return INKM_OK;
 }
 
-uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t /*flags*/) {
+uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t flags) {
     Opened f;
     if (const uint16_t code = open_ilbm(path, f)) return code;
     const Image& im = f.image;
-    if (im.depth() != 1) return INKM_ERR_TOO_MANY_COLOURS;
+    if (im.depth() != 1 && !(flags & INKM_FLAGS_GREY)) return INKM_ERR_TOO_MANY_COLOURS;
     // The record must still describe this file (it may have changed since).
     const auto r = record(info);
     if (le::get16(r, INKM_INFO_WIDTH) != im.width || le::get16(r, INKM_INFO_HEIGHT) != im.height)
         return INKM_ERR_BAD_DATA;
+    if (im.depth() != 1) return load_grey(f, sink);
 
     driver_support::ByteStream stream(f.file.get(), im.body_begin, im.body_end);
     if (!stream.ok()) return INKM_ERR_READING;

@@ -10,9 +10,11 @@
 //   - without one, or when both entries are equally bright, 1 is black:
 //     pen 0 is the paper and pen 1 the ink, as on a one-plane Amiga screen.
 //     (ilbmtoppm reads a file without CMAP as grey levels, 1 white.)
-// Refused with the real depth reported, so the program says "Too many
-// colours": several planes (the plane count), a mask plane (masking 1:
-// planes + 1), chunky FORM PBM (8).
+// Reported with the real depth, and decoded only as grey rows
+// (INKM_FLAGS_GREY): several planes (the plane count; up to 8 index the
+// CMAP, 24 are red, green and blue), a mask plane (masking 1: planes + 1,
+// the mask skipped), chunky FORM PBM (8). HAM and half-bright pictures
+// read as their plain indexes.
 //
 // Files written: BMHD with one plane, no mask, ByteRun1 unless bit 0 of the
 // IFF/LBM option is set (then uncompressed); CMAP black then white, so the

@@ -92,6 +92,39 @@ uint16_t open_pbm(const char* path, Opened& out) {
     return parse_header(out.file.get(), out.header);
 }
 
+// The next sample of a grey or colour raster, scaled to 0-255: a decimal
+// number in a plain file (P2, P3), one byte or two (big-endian, above a
+// maxval of 255) in a raw one.
+uint16_t sample(std::FILE* f, const Header& h, uint8_t& out) {
+    uint32_t v = 0;
+    if (h.kind == '2' || h.kind == '3') {
+        if (const uint16_t code = header_number(f, kMaxMaxval, v)) return code;
+    } else {
+        const int hi = std::getc(f);
+        const int lo = h.maxval > 0xFF ? std::getc(f) : hi;
+        if (lo == EOF) return INKM_ERR_READING;
+        v = h.maxval > 0xFF ? uint32_t(hi) << 8 | uint32_t(lo) : uint32_t(hi);
+    }
+    if (v > h.maxval) return INKM_ERR_BAD_DATA;
+    out = static_cast<uint8_t>((v * 255 + h.maxval / 2) / h.maxval);
+    return INKM_OK;
+}
+
+uint16_t load_grey(std::FILE* f, const Header& h, const InkmRowSink* sink) {
+    const bool colour = h.kind == '3' || h.kind == '6';
+    std::vector<uint8_t> row(h.width);
+    for (uint32_t y = 0; y < h.height; ++y) {
+        for (size_t x = 0; x < h.width; ++x) {
+            uint8_t rgb[3] = {};
+            for (size_t i = 0; i < (colour ? 3u : 1u); ++i)
+                if (const uint16_t code = sample(f, h, rgb[i])) return code;
+            row[x] = colour ? inkm_grey(rgb[0], rgb[1], rgb[2]) : rgb[0];
+        }
+        if (sink->put(sink->context, row.data(), static_cast<uint16_t>(y)) == 0) return INKM_ERR_CANCELLED;
+    }
+    return INKM_OK;
+}
+
 }  // namespace
 
 uint16_t parse_header(std::FILE* f, Header& out) {
@@ -121,6 +154,7 @@ uint16_t parse_header(std::FILE* f, Header& out) {
     const bool grey = kind == '2' || kind == '5';
     const uint16_t sample = maxval > 0xFF ? 16 : 8;
     h.bits_per_pixel = bitmap ? 1 : grey ? sample : static_cast<uint16_t>(3 * sample);
+    h.maxval = static_cast<uint16_t>(maxval);
     out = h;
     return INKM_OK;
 }
@@ -137,12 +171,13 @@ uint16_t read_header(uint8_t* info, const char* path) {
     le::put16(r, INKM_INFO_BYTES_PER_ROW, bytes_per_row);
     le::put16(r, INKM_INFO_BITS_PER_PIXEL, h.bits_per_pixel);
     le::put32(r, INKM_INFO_UNPACKED_SIZE, uint32_t{bytes_per_row} * h.height);
+    le::put8(r, INKM_INFO_GREY_ROWS, h.bits_per_pixel != 1);
     // Rows reach the program in its own convention, whatever the file's.
     for (size_t i = 0; i < 3; ++i) le::put8(r, INKM_INFO_PALETTE + 3 + i, 0xFF);
     return INKM_OK;
 }
 
-uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t /*flags*/) {
+uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t flags) {
     Opened f;
     if (const uint16_t code = open_pbm(path, f)) return code;
     const Header& h = f.header;
@@ -150,7 +185,10 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
     const auto r = record(info);
     if (le::get16(r, INKM_INFO_WIDTH) != h.width || le::get16(r, INKM_INFO_HEIGHT) != h.height)
         return INKM_ERR_BAD_DATA;
-    if (h.bits_per_pixel != 1) return INKM_ERR_TOO_MANY_COLOURS;
+    if (h.bits_per_pixel != 1) {
+        if (!(flags & INKM_FLAGS_GREY)) return INKM_ERR_TOO_MANY_COLOURS;
+        return load_grey(f.file.get(), h, sink);
+    }
 
     std::FILE* file = f.file.get();
     const size_t n = row_bytes(h.width);

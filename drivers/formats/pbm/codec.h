@@ -6,8 +6,9 @@
 // of the line) may stand wherever whitespace may, and ends the header in
 // place of the one whitespace before a raw raster. PBM's 1 is black.
 // Grey and colour netpbm files (P2, P5, P3, P6) are reported with their
-// depth (8 or 16 bits of grey, 24 or 48 of colour) so the program refuses
-// them as too many colours.
+// depth (8 or 16 bits of grey, 24 or 48 of colour) and decoded only as grey
+// rows (INKM_FLAGS_GREY): samples scaled from the maxval to 255, colour
+// through inkm_grey.
 // Layout written: P4.
 #pragma once
 
@@ -23,6 +24,7 @@ struct Header {
     uint16_t width = 0;
     uint16_t height = 0;
     uint16_t bits_per_pixel = 0;
+    uint16_t maxval = 1;
 
     bool plain() const { return kind == '1'; }
 };

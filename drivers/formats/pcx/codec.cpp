@@ -330,6 +330,61 @@ bool decodable(const Header& h) {
     return is_mono(h) || is_ega(h);
 }
 
+// The colours of a deeper file's indexes: the 256-colour block that ends
+// an 8-bit file, else the header's 16 (the EGA's own for version 3).
+std::array<Rgb, 256> index_colours(std::FILE* file, const Header& h) {
+    std::array<Rgb, 256> c{};
+    if (h.depth() <= 4) {
+        std::copy(ega_palette(h).begin(), ega_palette(h).end(), c.begin());
+        return c;
+    }
+    std::array<uint8_t, kVgaPaletteSize> block{};
+    if (std::fseek(file, -static_cast<long>(kVgaPaletteSize), SEEK_END) == 0 &&
+        std::fread(block.data(), 1, block.size(), file) == block.size() && block[0] == kVgaPaletteMarker) {
+        for (size_t i = 0; i < 256; ++i) c[i] = {block[1 + 3 * i], block[2 + 3 * i], block[3 + 3 * i]};
+        return c;
+    }
+    // No palette block: the indexes are grey levels.
+    for (size_t i = 0; i < 256; ++i) c[i] = {uint8_t(i), uint8_t(i), uint8_t(i)};
+    return c;
+}
+
+// One decoded line of a deeper file as grey: three or four 8-bit planes
+// are red, green and blue (and alpha); otherwise the planes' bits make an
+// index, plane 0 the lowest.
+void grey_line(const Header& h, const std::array<uint8_t, 256>& grey, std::span<const uint8_t> line,
+               std::span<uint8_t> out) {
+    const size_t bpl = h.bytes_per_line;
+    if (h.bits_per_pixel == 8 && h.planes >= 3) {
+        for (size_t x = 0; x < h.width; ++x) out[x] = inkm_grey(line[x], line[bpl + x], line[2 * bpl + x]);
+        return;
+    }
+    const unsigned bits = h.bits_per_pixel, mask = (1u << bits) - 1;
+    for (size_t x = 0; x < h.width; ++x) {
+        const size_t bit = x * bits;
+        unsigned index = 0;
+        for (unsigned p = 0; p < h.planes; ++p)
+            index |= ((line[p * bpl + bit / 8] >> (8 - bits - bit % 8)) & mask) << (p * bits);
+        out[x] = grey[index & 0xFF];
+    }
+}
+
+uint16_t load_grey(Opened& f, const InkmRowSink* sink) {
+    const Header& h = f.header;
+    std::array<uint8_t, 256> grey{};
+    const std::array<Rgb, 256> colours = index_colours(f.file.get(), h);
+    for (size_t i = 0; i < 256; ++i) grey[i] = inkm_grey(colours[i].r, colours[i].g, colours[i].b);
+    LineDecoder decoder(f.file.get(), h.encoding);
+    std::vector<uint8_t> line(h.line_size());
+    std::vector<uint8_t> row(h.width);
+    for (uint32_t y = 0; y < h.height; ++y) {
+        if (!decoder.line(line)) return INKM_ERR_READING;
+        grey_line(h, grey, line, row);
+        if (sink->put(sink->context, row.data(), static_cast<uint16_t>(y)) == 0) return INKM_ERR_CANCELLED;
+    }
+    return INKM_OK;
+}
+
 }  // namespace
 
 uint16_t parse_header(std::span<const uint8_t> b, Header& out) {
@@ -405,20 +460,25 @@ uint16_t read_header(uint8_t* info, const char* path) {
     le::put16(r, INKM_INFO_BYTES_PER_ROW, bytes_per_row);
     le::put16(r, INKM_INFO_BITS_PER_PIXEL, depth);
     le::put32(r, INKM_INFO_UNPACKED_SIZE, uint32_t{bytes_per_row} * h.height);
+    le::put8(r, INKM_INFO_GREY_ROWS, depth != 1);
     // Rows reach the program in its own convention, whatever the file's.
     for (size_t i = 0; i < 3; ++i) le::put8(r, INKM_INFO_PALETTE + 3 + i, 0xFF);
     return INKM_OK;
 }
 
-uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t /*flags*/) {
+uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t flags) {
     Opened f;
     if (const uint16_t code = open_pcx(path, f)) return code;
     const Header& h = f.header;
-    if (!decodable(h)) return INKM_ERR_TOO_MANY_COLOURS;
+    const bool grey_wanted = (flags & INKM_FLAGS_GREY) != 0;
+    if (!decodable(h) && !grey_wanted) return INKM_ERR_TOO_MANY_COLOURS;
     // The record must still describe this file (it may have changed since).
     const auto r = record(info);
     if (le::get16(r, INKM_INFO_WIDTH) != h.width || le::get16(r, INKM_INFO_HEIGHT) != h.height)
         return INKM_ERR_BAD_DATA;
+    // What the header reported as more than one bit comes as grey rows.
+    if (grey_wanted && le::get16(r, INKM_INFO_BITS_PER_PIXEL).value_or(0) > 1) return load_grey(f, sink);
+    if (!decodable(h)) return INKM_ERR_TOO_MANY_COLOURS;
 
     const Survey s = survey(f);
     if (!s.black_and_white) return INKM_ERR_TOO_MANY_COLOURS;

@@ -2,7 +2,9 @@
 //
 // Layouts read: 1 plane of 1 bit (the black-and-white layout), and 4 planes
 // of 1 bit (EGA 16 colours) when every pixel is black or white. Any other
-// depth is reported as it is, so the program refuses it as too many colours.
+// depth is reported as it is, and decoded only as grey rows (INKM_FLAGS_GREY):
+// 8-bit planes of red, green and blue, or indexes into the 256-colour block
+// that ends the file (8 bits) or the header's 16 colours, through inkm_grey.
 // Layout written: version 5, 1 plane of 1 bit, RLE, even bytes per line.
 //
 // Which bit value is white in a 1-bit file. Writers disagree: netpbm stores

@@ -140,6 +140,7 @@ struct Frame {
 
 struct LoadJob {
     const Header* header;
+    bool grey;                  // grey rows for a picture of more than two colours
     Inks inks;
     std::span<uint8_t> stored;  // one stored row (not interlaced)
     Frame* frame;               // every stored row (interlaced)
@@ -148,17 +149,32 @@ struct LoadJob {
 };
 
 uint16_t deliver(LoadJob* job, std::span<const uint8_t> stored, uint32_t y) {
-    if (!convert_row(stored, job->header->bit_depth, job->header->width, job->inks, job->row))
+    if (job->grey)
+        grey_row(stored, job->header->colour_type, job->header->width, job->row);
+    else if (!convert_row(stored, job->header->bit_depth, job->header->width, job->inks, job->row))
         return INKM_ERR_BAD_DATA;
     if (!job->sink->put(job->sink->context, job->row.data(), static_cast<uint16_t>(y)))
         return INKM_ERR_CANCELLED;
     return INKM_OK;
 }
 
+// Samples become 8 bits, the palette its colours, and alpha is dropped:
+// what is left is grey or RGB, one byte a channel.
+void set_grey_transforms(png_structp png) {
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_strip_alpha(png);
+}
+
 uint16_t run_rows(png_structp png, png_infop info, LoadJob* job) {
     INKM_PNG_GUARD(png, INKM_ERR_BAD_DATA)
+    if (job->grey) set_grey_transforms(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    // libpng writes rows as long as its transformations make them: they
+    // must be the rows the buffers were sized for.
+    const size_t expected = job->frame ? job->frame->stored_size : job->stored.size();
+    if (png_get_rowbytes(png, info) != expected) return INKM_ERR_BAD_DATA;
     const uint32_t height = job->header->height;
     if (!job->frame) {
         for (uint32_t y = 0; y < height; ++y) {
@@ -178,6 +194,9 @@ uint16_t run_rows(png_structp png, png_infop info, LoadJob* job) {
 }
 
 size_t program_row_bytes(uint32_t width) { return (size_t{width} + 7) / 8; }
+
+// The most an interlaced colour picture may take while its passes arrive.
+constexpr size_t kMaxInterlacedGrey = size_t{64} << 20;
 
 // Rows are compressed a band at a time.
 constexpr uint32_t kBandRows = 32;
@@ -418,6 +437,20 @@ bool convert_row(std::span<const uint8_t> stored, uint8_t bit_depth, uint32_t wi
     return true;
 }
 
+bool colour_samples(uint8_t colour_type) {
+    return colour_type == kRgb || colour_type == kRgba || colour_type == kPalette;
+}
+
+void grey_row(std::span<const uint8_t> samples, uint8_t colour_type, uint32_t width,
+              std::span<uint8_t> grey) {
+    if (!colour_samples(colour_type)) {
+        std::copy_n(samples.begin(), width, grey.begin());
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x)
+        grey[x] = inkm_grey(samples[3 * x], samples[3 * x + 1], samples[3 * x + 2]);
+}
+
 uint16_t read_header(uint8_t* info, const char* path) try {
     if (!info) return INKM_ERR_BAD_DATA;
     File file;
@@ -432,6 +465,7 @@ uint16_t read_header(uint8_t* info, const char* path) try {
     le::put16(rec, INKM_INFO_BYTES_PER_ROW, bytes);
     le::put16(rec, INKM_INFO_BITS_PER_PIXEL, h.bits_per_pixel());
     le::put32(rec, INKM_INFO_UNPACKED_SIZE, uint32_t{bytes} * h.height);
+    le::put8(rec, INKM_INFO_GREY_ROWS, h.bits_per_pixel() != 1);
     // Rows come out in the program's sense whatever the file's palette was.
     for (size_t i = 0; i < 3; ++i) le::put8(rec, INKM_INFO_PALETTE + 3 + i, 255);
     return INKM_OK;
@@ -439,24 +473,29 @@ uint16_t read_header(uint8_t* info, const char* path) try {
     return INKM_ERR_MEMORY;
 }
 
-uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t) try {
+uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t flags) try {
     if (!info || !sink || !sink->put) return INKM_ERR_BAD_DATA;
     File file;
     ReadStruct reader;
     Header h;
     if (const uint16_t code = open_header(path, file, reader, h)) return code;
-    if (h.bits_per_pixel() != 1) return INKM_ERR_TOO_MANY_COLOURS;
+    const bool grey = h.bits_per_pixel() != 1;
+    if (grey && !(flags & INKM_FLAGS_GREY)) return INKM_ERR_TOO_MANY_COLOURS;
     // The program sized its picture from the record: a file that changed
     // since must not hand it rows of another length.
     const std::span<const uint8_t> rec(info, INKM_INFO_SIZE);
     if (le::get16(rec, INKM_INFO_WIDTH) != h.width || le::get16(rec, INKM_INFO_HEIGHT) != h.height)
         return INKM_ERR_BAD_DATA;
 
-    const size_t stored_size = (size_t{h.width} * h.bit_depth + 7) / 8;
+    // Grey rows come from 8-bit samples, one channel or three.
+    const size_t channels = colour_samples(h.colour_type) ? 3 : 1;
+    const size_t stored_size = grey ? size_t{h.width} * channels : (size_t{h.width} * h.bit_depth + 7) / 8;
+    // An interlaced picture is held whole until its last pass.
+    if (grey && h.interlaced && stored_size * h.height > kMaxInterlacedGrey) return INKM_ERR_MEMORY;
     Frame frame{stored_size, {}};
     std::vector<uint8_t> stored(h.interlaced ? 0 : stored_size);
-    std::vector<uint8_t> row(program_row_bytes(h.width));
-    LoadJob job{&h, h.inks(), stored, h.interlaced ? &frame : nullptr, row, sink};
+    std::vector<uint8_t> row(grey ? h.width : program_row_bytes(h.width));
+    LoadJob job{&h, grey, h.inks(), stored, h.interlaced ? &frame : nullptr, row, sink};
     return run_rows(reader.png, reader.info, &job);
 } catch (const std::bad_alloc&) {
     return INKM_ERR_MEMORY;

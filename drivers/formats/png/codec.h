@@ -4,7 +4,9 @@
 // Reading takes the two-colour layouts: 1-bit grey (0 black, 1 white), and
 // palette images whose palette holds at most two colours, the brighter one
 // becoming white. Anything deeper is described with its real bits per pixel
-// (8-bit grey 8, RGB 24, ...) and never decoded. Writing makes 1-bit grey
+// (8-bit grey 8, RGB 24, ...); load rows decodes those only when asked for
+// grey rows (INKM_FLAGS_GREY), one byte a pixel, inkm_grey of the colour
+// (alpha ignored, 16-bit samples scaled to 8). Writing makes 1-bit grey
 // without interlace, which is the program's row layout bit for bit.
 #pragma once
 
@@ -53,5 +55,10 @@ Inks palette_inks(std::span<const uint8_t> rgb);
 // a sample maps to Invalid.
 bool convert_row(std::span<const uint8_t> stored, uint8_t bit_depth, uint32_t width,
                  const Inks& inks, std::span<uint8_t> row);
+
+// One grey row from one row of 8-bit samples: grey as it is, RGB (and the
+// palette expanded to it) through inkm_grey.
+void grey_row(std::span<const uint8_t> samples, uint8_t colour_type, uint32_t width,
+              std::span<uint8_t> grey);
 
 }  // namespace png_codec

@@ -513,6 +513,47 @@ void copy_bits(std::span<uint8_t> dst, size_t dst_bit, std::span<const uint8_t> 
     }
 }
 
+namespace {
+
+// A picture of more samples or bits, through libtiff's RGBA reader (every
+// photometric it knows, samples scaled to 8 bits) a band of rows at a time:
+// a strip's or tile's height, so each is decoded once.
+uint16_t load_grey(TIFF* tif, const Header& h, const InkmRowSink* sink) {
+    // The reader flips, but does not turn, a picture stored columns first.
+    if (h.transposed()) return INKM_ERR_BAD_MODE;
+    char why[1024] = {};
+    if (!TIFFRGBAImageOK(tif, why)) return INKM_ERR_BAD_DATA;
+    TIFFRGBAImage image{};
+    if (!TIFFRGBAImageBegin(&image, tif, 0, why)) return INKM_ERR_BAD_DATA;
+    struct End {
+        TIFFRGBAImage* image;
+        ~End() { TIFFRGBAImageEnd(image); }
+    } end{&image};
+    image.req_orientation = ORIENTATION_TOPLEFT;
+    uint32_t band = h.rows_per_strip;
+    if (h.tiled && !TIFFGetField(tif, TIFFTAG_TILELENGTH, &band)) return INKM_ERR_BAD_DATA;
+    const uint32_t most = std::max<uint32_t>(1, static_cast<uint32_t>(kMaxAlloc / 4 / h.width));
+    band = std::clamp<uint32_t>(band, 1, std::min(most, h.height));
+    std::vector<uint32_t> raster(size_t{h.width} * band);
+    std::vector<uint8_t> grey(h.width);
+    for (uint32_t y = 0; y < h.height; y += band) {
+        const uint32_t rows = std::min(band, h.height - y);
+        image.row_offset = static_cast<int>(y);
+        image.col_offset = 0;
+        if (!TIFFRGBAImageGet(&image, raster.data(), h.width, rows)) return INKM_ERR_BAD_DATA;
+        for (uint32_t r = 0; r < rows; ++r) {
+            const uint32_t* p = raster.data() + size_t{r} * h.width;
+            for (uint32_t x = 0; x < h.width; ++x)
+                grey[x] = inkm_grey(static_cast<uint8_t>(TIFFGetR(p[x])), static_cast<uint8_t>(TIFFGetG(p[x])),
+                                    static_cast<uint8_t>(TIFFGetB(p[x])));
+            if (const uint16_t code = put(sink, grey, y + r)) return code;
+        }
+    }
+    return INKM_OK;
+}
+
+}  // namespace
+
 uint16_t read_header(uint8_t* info, const char* path) try {
     if (!info) return INKM_ERR_BAD_DATA;
     Tiff tif;
@@ -525,6 +566,8 @@ uint16_t read_header(uint8_t* info, const char* path) try {
     le::put16(rec, INKM_INFO_HEIGHT, static_cast<uint16_t>(h.shown_height()));
     le::put16(rec, INKM_INFO_BYTES_PER_ROW, bytes);
     le::put16(rec, INKM_INFO_BITS_PER_PIXEL, h.bits);
+    // libtiff's RGBA reading flips a picture but does not turn it.
+    le::put8(rec, INKM_INFO_GREY_ROWS, h.bits != 1 && !h.transposed());
     le::put32(rec, INKM_INFO_UNPACKED_SIZE, uint32_t{bytes} * h.shown_height());
     // Rows come out in the program's sense whatever the file's was.
     for (size_t i = 0; i < 3; ++i) le::put8(rec, INKM_INFO_PALETTE + 3 + i, 255);
@@ -533,17 +576,18 @@ uint16_t read_header(uint8_t* info, const char* path) try {
     return INKM_ERR_MEMORY;
 }
 
-uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t) try {
+uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uint16_t flags) try {
     if (!info || !sink || !sink->put) return INKM_ERR_BAD_DATA;
     Tiff tif;
     Header h;
     if (const uint16_t code = open_header(path, tif, h)) return code;
-    if (h.bits != 1) return INKM_ERR_TOO_MANY_COLOURS;
+    if (h.bits != 1 && !(flags & INKM_FLAGS_GREY)) return INKM_ERR_TOO_MANY_COLOURS;
     // The program sized its picture from the record: a file that changed
     // since must not hand it rows of another length.
     const std::span<const uint8_t> rec(info, INKM_INFO_SIZE);
     if (le::get16(rec, INKM_INFO_WIDTH) != h.shown_width() || le::get16(rec, INKM_INFO_HEIGHT) != h.shown_height())
         return INKM_ERR_BAD_DATA;
+    if (h.bits != 1) return load_grey(tif.get(), h, sink);
     return load_oriented(tif.get(), h, sink);
 } catch (const std::bad_alloc&) {
     return INKM_ERR_MEMORY;

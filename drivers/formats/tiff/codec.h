@@ -5,8 +5,9 @@
 // compression it is built with (none, PackBits, LZW, Deflate, CCITT G3/G4),
 // strips or tiles, MinIsWhite, MinIsBlack or a two-entry palette, shown as
 // its Orientation tag says (mirrored, turned or transposed). Anything
-// with more bits or samples is described with its real depth and never
-// decoded. Writing makes a MinIsWhite image, CCITT Group 4 in strips unless
+// with more bits or samples is described with its real depth and decoded
+// only as grey rows (INKM_FLAGS_GREY): libtiff's RGBA reading, inkm_grey
+// of each pixel (not for the orientations that store columns as rows). Writing makes a MinIsWhite image, CCITT Group 4 in strips unless
 // the TIFF option of the configuration block asks for no compression.
 #pragma once
 

@@ -373,3 +373,70 @@ TEST(BmpSave, FailuresLeaveNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bottom-up 4 x 3 file of `bits` per pixel, compression `compression`,
+// whose palette entry i is the grey 16 i, and the stored pixel data.
+Bytes deep_file(uint16_t bits, uint32_t compression, const Bytes& data) {
+    const uint32_t colours = bits <= 8 ? 1u << bits : 0;
+    const uint32_t offset = 14 + 40 + 4 * colours;
+    Bytes b{'B', 'M'};
+    const auto u16 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    u32(offset + static_cast<uint32_t>(data.size()));
+    u32(0);
+    u32(offset);
+    u32(40);
+    u32(4);
+    u32(3);
+    u16(1);
+    u16(bits);
+    u32(compression);
+    u32(static_cast<uint32_t>(data.size()));
+    u32(2835);
+    u32(2835);
+    u32(colours);
+    u32(0);
+    for (uint32_t i = 0; i < colours; ++i) b.insert(b.end(), {uint8_t(16 * i), uint8_t(16 * i), uint8_t(16 * i), 0});
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+}  // namespace
+
+TEST(BmpGreyRows, DeeperFilesComeAsGreyRowsTopFirst) {
+    // Stored bottom first: rows (1 2 1 2), (3 4 5 0), (6 6 6 6) of palette
+    // indexes, so the grey rows top first are 96.., 48 64 80 0, 16 32 16 32.
+    const std::vector<Bytes> want = {{96, 96, 96, 96}, {48, 64, 80, 0}, {16, 32, 16, 32}};
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"8 bits", deep_file(8, 0, {1, 2, 1, 2, 3, 4, 5, 0, 6, 6, 6, 6})},
+        {"4 bits", deep_file(4, 0, {0x12, 0x12, 0, 0, 0x34, 0x50, 0, 0, 0x66, 0x66, 0, 0})},
+        {"24 bits", deep_file(24, 0, {16, 16, 16, 32, 32, 32, 16, 16, 16, 32, 32, 32,
+                                      48, 48, 48, 64, 64, 64, 80, 80, 80, 0, 0, 0,
+                                      96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96})},
+        // Absolute stretches (one padded to a word), a line ended early, a run.
+        {"RLE8", deep_file(8, 1, {0, 4, 1, 2, 1, 2, 0, 0, 0, 3, 3, 4, 5, 0, 0, 0, 4, 6, 0, 1})},
+        {"RLE4", deep_file(4, 2, {4, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 0, 4, 0x66, 0, 1})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.path("IN.BMP");
+        write_file(path, c.file);
+        Record info{};
+        ASSERT_EQ(bmp::read_header(info.data(), path.c_str()), INKM_OK);
+        EXPECT_NE(info[INKM_INFO_GREY_ROWS], 0);
+        Collector rows;
+        rows.row_size = 4;
+        const InkmRowSink sink = rows.sink();
+        EXPECT_EQ(bmp::load_rows(info.data(), path.c_str(), &sink, INKM_FLAGS_PICTURE), INKM_ERR_TOO_MANY_COLOURS);
+        EXPECT_TRUE(rows.rows.empty());
+        ASSERT_EQ(bmp::load_rows(info.data(), path.c_str(), &sink, INKM_FLAGS_PICTURE | INKM_FLAGS_GREY), INKM_OK);
+        EXPECT_EQ(rows.rows, want);
+        EXPECT_EQ(rows.indices, (std::vector<uint16_t>{0, 1, 2}));
+    }
+}

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "drivers/formats/ilbm/codec.h"
+#include "drivers/support/grey_fuzz.h"
 #include "platform/bytes.h"
 
 #define FUZZ_CHECK(cond)                                                                  \
@@ -113,6 +114,7 @@ void run(std::span<const uint8_t> input) {
     const uint16_t code = ilbm::load_rows(info.data(), path.c_str(), &s, INKM_FLAGS_PICTURE);
     if (depth != 1) {
         FUZZ_CHECK(code == INKM_ERR_TOO_MANY_COLOURS && sink.next == 0);
+        driver_support::fuzz_grey_rows(ilbm::load_rows, info.data(), path.c_str(), width, height);
         return;
     }
     FUZZ_CHECK(code == INKM_OK || is_table_code(code));

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "drivers/sdk/inkm_driver.h"
+#include "drivers/support/grey_fuzz.h"
 #include "platform/bytes.h"
 
 #define FUZZ_CHECK(cond)                                                                  \
@@ -123,6 +124,7 @@ inline void run(const Driver& d, std::span<const uint8_t> input) {
     const uint16_t code = d.load_rows(info.data(), path.c_str(), &s, INKM_FLAGS_PICTURE);
     if (depth != 1) {
         FUZZ_CHECK(code == INKM_ERR_TOO_MANY_COLOURS && sink.next == 0);
+        driver_support::fuzz_grey_rows(d.load_rows, info.data(), path.c_str(), width, height);
         return;
     }
     FUZZ_CHECK(code == INKM_OK || is_table_code(code));

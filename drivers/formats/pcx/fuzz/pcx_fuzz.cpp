@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drivers/formats/pcx/codec.h"
+#include "drivers/support/grey_fuzz.h"
 #include "platform/bytes.h"
 #include "platform/memory_file.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -76,6 +77,7 @@ void run(std::span<const uint8_t> input) {
     const uint16_t code = pcx::load_rows(info.data(), path.c_str(), &s, INKM_FLAGS_PICTURE);
     if (depth != 1) {
         FUZZ_CHECK(code == INKM_ERR_TOO_MANY_COLOURS && sink.next == 0);
+        driver_support::fuzz_grey_rows(pcx::load_rows, info.data(), path.c_str(), width, height);
         return;
     }
     FUZZ_CHECK(code == INKM_OK || is_table_code(code));

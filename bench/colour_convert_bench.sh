@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Opening a colour picture made black and white, against opening a
+# two-colour picture of the same size, through the whole program.
+#
+#   bench/colour_convert_bench.sh [--size WxH] [--runs N] [--method NAME] [BUILD_DIR]
+#
+# BUILD_DIR (default build/) is a release build (dist/inkm, dist/INKM.RES,
+# bench/colour_picture, tests/snap_text). The default size is the largest
+# picture New allows, 32752 x 32759; --size 4096x4096 makes a quick run.
+#
+# Both pictures are uncompressed BMP (bench/colour_picture.cpp): the colour
+# one 8 bits a pixel (1 GB at the largest size), the other 1 bit. The
+# program opens each at start-up under the script host (whose clock is
+# virtual, so its waits cost nothing); the colour one takes Ok at the
+# question and Ok at the method dialog: error diffusion, converted as the
+# file is first read, or with --method atkinson, ordered or threshold that
+# method, which reads the file a second time. A time is a run with the file less a run without
+# one; the table shows the medians and the ratio of the medians. The target:
+# colour open and conversion within 2 x the two-colour open.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+W=32752 H=32759 runs=3 build=$root/build method=diffusion
+while [ $# -gt 0 ]; do
+    case $1 in
+        --size) W=${2%x*} H=${2#*x}; shift 2 ;;
+        --runs) runs=$2; shift 2 ;;
+        --method) method=$2; shift 2 ;;
+        -*) echo "usage: $0 [--size WxH] [--runs N] [--method NAME] [BUILD_DIR]" >&2; exit 2 ;;
+        *) build=$1; shift ;;
+    esac
+done
+build=$(cd "$build" && pwd)
+inkm=$build/dist/inkm maker=$build/bench/colour_picture snap_text=$build/tests/snap_text
+for f in "$inkm" "$build/dist/INKM.RES" "$maker" "$snap_text"; do
+    [ -e "$f" ] || { echo "missing $f (build $build first)" >&2; exit 2; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$build/dist/INKM.RES" "$work/"
+cd "$work"
+"$maker" colour "$W" "$H" COLOUR.BMP
+"$maker" mono "$W" "$H" MONO.BMP
+
+# A load polls the keyboard once a row, which moves the virtual clock: each
+# wait outlasts the rows, so the script never runs out before the picture is in.
+rows=$((H + 1000))
+printf 'wait %s\nsnap end.pbm\n' $rows > plain.script
+# The method's box in the dialog.
+case $method in
+    diffusion) box=82 ;; atkinson) box=102 ;; ordered) box=122 ;; threshold) box=142 ;;
+    *) echo "no method $method" >&2; exit 2 ;;
+esac
+printf 'wait 10\nkey Enter\nwait %s\nclick 202 %s\nkey Enter\nwait %s\nsnap end.pbm\n' $rows $box $rows > colour.script
+seconds() {  # SCRIPT [FILE]
+    local t0 t1
+    t0=$(date +%s.%N)
+    INKM_HOST=script:$1 "$inkm" ${2:+"$2"} >/dev/null 2>&1 || true
+    t1=$(date +%s.%N)
+    echo "$t1 - $t0" | bc
+}
+median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+
+: > empty.txt; : > mono.txt; : > colour.txt
+for ((i = 0; i < runs; i++)); do
+    seconds plain.script >> empty.txt
+    seconds plain.script MONO.BMP >> mono.txt
+    seconds colour.script COLOUR.BMP >> colour.txt
+    # The picture must be open: the picture window's scroll arrows, no alert.
+    alert=$("$snap_text" end.pbm 96 90 24)
+    [ -z "${alert//[ ?]/}" ] || { echo "the colour picture did not open: $alert" >&2; exit 1; }
+done
+e=$(median < empty.txt) m=$(median < mono.txt) c=$(median < colour.txt)
+mono=$(echo "$m - $e" | bc) colour=$(echo "$c - $e" | bc)
+printf 'picture %s x %s, %s, %s runs (medians, start-up of %.2f s taken off)\n' "$W" "$H" "$method" "$runs" "$e"
+printf '  two-colour open            %7.2f s\n' "$mono"
+printf '  colour open and convert    %7.2f s\n' "$colour"
+printf '  ratio                      %7.2f (target: at most 2)\n' "$(echo "$colour / $mono" | bc -l)"
