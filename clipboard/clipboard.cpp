@@ -7,7 +7,6 @@
 #include "documents/convert.h"
 #include "documents/registry.h"
 #include "documents/transfer.h"
-#include "imageops/grey_to_mono.h"
 #include "imageops/transforms.h"
 #include "platform/bytes.h"
 #include "platform/desktop_clipboard.h"
@@ -126,21 +125,24 @@ void offer_to_desktop() {
     platform::machine().desktop_clipboard->offer(p);
 }
 
-// How a picture of more than two colours from another program is made
-// black and white; a two-colour one keeps its pixels.
-imageops::Dither paste_dither(const platform::GreyPicture& picture) {
-    return picture.two_colour() ? imageops::Dither::Threshold : imageops::Dither::Diffusion;
-}
-
-// Another program's picture as an image block; nothing when the heap cannot hold it.
-std::optional<canvas::ImageBlock> block_of(const platform::GreyPicture& picture) {
-    std::optional<canvas::ImageBlock> block = canvas::ImageBlock::create(picture.width, picture.height, 0xFF);
-    if (!block) return std::nullopt;
-    imageops::GreyToMono mono(paste_dither(picture), static_cast<uint32_t>(picture.width));
-    const size_t w = static_cast<size_t>(picture.width);
-    for (int r = 0; r < picture.height; ++r)
-        mono.convert(std::span(picture.grey).subspan(static_cast<size_t>(r) * w, w), block->row(r));
-    return block;
+// Another program's picture as an image block: a two-colour one as it is,
+// any other through the question and the method dialog Open uses, under
+// the clipboard's name. 0, the user's "Too many colours" (10) when they
+// declined, or the conversion's error code.
+uint16_t block_of(const platform::GreyPicture& picture, std::optional<canvas::ImageBlock>& block) {
+    const auto w = static_cast<uint16_t>(picture.width), h = static_cast<uint16_t>(picture.height);
+    const auto convert = [&](imageops::Dither method, documents::GreyPreview* preview) -> uint16_t {
+        block = canvas::ImageBlock::create(w, h, 0xFF);
+        if (!block) return ui::kErrAllocatingMemory;
+        documents::GreyConversion conversion(method, w, h, preview);
+        for (uint16_t r = 0; r < h; ++r) {
+            const std::span<const uint8_t> row = conversion.convert(&picture.grey[size_t{r} * w], r);
+            std::copy(row.begin(), row.end(), block->row(r).begin());
+        }
+        return 0;
+    };
+    if (picture.two_colour()) return convert(imageops::Dither::Threshold, nullptr);
+    return documents::convert_with_questions(ui::message(kMsgClipboard), convert, [&] { block.reset(); });
 }
 
 // The same pixels, the bits past the width aside.
@@ -168,9 +170,10 @@ bool take_from_desktop(const platform::DesktopPicture& d) {
         case platform::DesktopOutcome::Unreadable: ui::report_error(ui::kErrBadData); return false;
         case platform::DesktopOutcome::Picture: break;
     }
-    std::optional<canvas::ImageBlock> block = block_of(d.picture);
-    if (!block) {
-        ui::report_error(ui::kErrAllocatingMemory);
+    std::optional<canvas::ImageBlock> block;
+    if (const uint16_t code = block_of(d.picture, block); code != 0) {
+        // Declined: nothing is pasted, and nothing more said.
+        if (code != ui::kErrTooManyColours) ui::report_error(code);
         return false;
     }
     if (g_clipboard.image && same_pixels(*block, *g_clipboard.image)) return true;

@@ -283,7 +283,7 @@ TEST_F(ClipboardTest, PasteNeedsRoomForTheSelectionInsideTheWindow) {
             EXPECT_EQ(tools::selection().rect.x2, kLeft + c.w);
         }
         if (!c.accepted) {
-            EXPECT_EQ(tm().host().pending_actions(), 0u) << "the refusal's alert takes the Enter";
+            EXPECT_EQ(tm().host().pending_actions(), 0u) << "the alert or the question takes the key";
         }
     }
 }
@@ -357,9 +357,12 @@ TEST_F(ClipboardTest, PasteOfAnotherProgramsPictureOnAnEmptyClipboard) {
         const char* what;
         int w, h, grey;
         int pasted;         // 1 pasted, 0 refused
-        const char* keys;   // what the refusal's alert takes
+        const char* keys;   // what the questions or the refusal's alert take
     } cases[] = {
-        {"mid grey becomes about half black", 64, 64, 128, 1, ""},
+        // The question, then the method dialog with error diffusion ticked.
+        {"mid grey becomes about half black", 64, 64, 128, 1, "key Enter\nkey Enter\n"},
+        {"declined at the question, nothing is pasted", 64, 64, 128, 0, "key Esc\n"},
+        {"declined at the method, nothing is pasted", 64, 64, 128, 0, "key Enter\nkey Esc\n"},
         {"as wide as the window is refused", kWidth, 8, 0, 0, "key Enter\n"},
         {"as tall as the window is refused", 8, kHeight, 0, 0, "key Enter\n"},
         {"one pixel narrower is taken", kWidth - 1, 8, 0, 1, ""},
@@ -370,9 +373,12 @@ TEST_F(ClipboardTest, PasteOfAnotherProgramsPictureOnAnEmptyClipboard) {
         tm().queue(std::string(c.keys) + "wait 100000\n");
         desktop().foreign = foreign_picture(c.w, c.h, [&](int, int) { return c.grey; });
         EXPECT_EQ(clipboard::paste(), c.pasted);
+        if (c.pasted) {
+            EXPECT_LE(tm().host().pending_actions(), 1u) << "the questions took their keys";
+        }
         if (!c.pasted) {
             EXPECT_FALSE(tools::selection().active);
-            EXPECT_EQ(tm().host().pending_actions(), 0u) << "the refusal's alert takes the Enter";
+            EXPECT_EQ(tm().host().pending_actions(), 0u) << "the alert or the question takes the key";
             continue;
         }
         const canvas::ImageBlock& image = *tools::selection().image;

@@ -8,8 +8,10 @@
 # - Paste right after a Copy takes the program's own clipboard;
 # - a two-colour PNG and a two-colour BMP put there by xclip paste pixel
 #   for pixel, also a PNG of over a megabyte sent in pieces; a grey and a
-#   colour one are made black and white keeping their darkness; one larger
-#   than the picture window is refused;
+#   colour one are made black and white (the question and the method
+#   dialog Open uses) keeping their darkness with error diffusion, and a
+#   colour photo with the threshold is netpbm's; one larger than the
+#   picture window is refused;
 # - after the next Copy, Paste takes the program's clipboard again;
 # - at the end a clipboard manager that asks gets the last Copy.
 #   desktop_clipboard_test.sh INKM DIST_DIR X11_PEER
@@ -104,15 +106,32 @@ same got.pbm two.pbm || failed "a PNG sent in pieces did not paste pixel for pix
 pgmmake 0.75 64 64 | pnmtopng >grey.png
 /usr/bin/convert -size 64x64 'xc:rgb(200,100,50)' png24:colour.png
 grey=$(pngtopnm colour.png | ppmtopgm | pamcut -width 1 -height 1 | pnmtoplainpnm | tail -1 | tr -d ' ')
+# Each asks to convert ("Convert to black and white?": Ok), and the method
+# dialog offers error diffusion first (Ok).
 for case in "grey.png 191" "colour.png $grey"; do
     read -r file g <<<"$case"
-    paste_from_xclip image/png "$file" 64 64 got.pbm
+    clip -t image/png -i "$file"; sleep 0.3
+    keys alt+v Return Return
+    pasted_region 64 64 got.pbm
     # netpbm counts white as 1.
     black=$((4096 - $(pamsumm -sum -brief got.pbm)))
     want=$((4096 * (255 - g) / 255))
     [ $((black - want)) -le 82 ] && [ $((want - black)) -le 82 ] ||
         failed "$file (grey $g) pasted with $black black pixels of 4096, not about $want"
 done
+# A colour photo made black and white with the threshold (the method
+# dialog's fourth box, at (202, 142)) is netpbm's ppmtopgm | pamditherbw -threshold.
+/usr/bin/convert -size 160x100 gradient:orange-navy \( -seed 7 -size 160x100 plasma:fractal \) \
+    -compose blend -define compose:args=60 -composite -depth 8 photo.ppm
+/usr/bin/convert photo.ppm PNG24:photo.png
+ppmtopgm photo.ppm | pamditherbw -threshold | pamtopnm >photo_threshold.pbm
+clip -t image/png -i photo.png; sleep 0.3
+keys alt+v Return
+click 202 142
+keys Return
+pasted_region 160 100 got.pbm
+same got.pbm photo_threshold.pbm || failed "a colour photo pasted with the threshold is not netpbm's threshold of its grey"
+
 # Wider than the picture window: "Clipboard too large to paste", nothing pasted.
 pbmmake -black 700 20 | pnmtopng >wide.png
 clip -t image/png -i wide.png; sleep 0.3
@@ -123,10 +142,12 @@ shot after.pbm
 cmp -s alert.pbm after.pbm && failed "no alert for a picture wider than the window"
 
 # Copy again: the program's clipboard is the one Paste takes, not xclip's.
+# What is copied is what the window shows there now.
+shot current.pbm
+pamcut -left $((wx + 100)) -top $((wy + 60)) -width 51 -height 41 current.pbm >want2.pbm
 click 24 32
 drag $((wx + 100)) $((wy + 60)) $((wx + 150)) $((wy + 100))
 keys alt+c
-pamcut -left 100 -top 60 -width 51 -height 41 picture.pbm >want2.pbm
 keys alt+v
 pasted_region 51 41 got.pbm
 # The picture window's corner now shows the pasted copy.
