@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include "clipboard/clipboard.h"
 #include "documents/commands.h"
 #include "fonts/fonts.h"
 #include "platform/machine.h"
@@ -80,6 +81,11 @@ void main_loop_pass() {
     if (ui::take_close_request()) {
         documents::quit_command(0);
         ui::take_close_request();
+        return;
+    }
+    clipboard::refresh_paste_item();
+    if (const auto dropped = ui::take_dropped_file()) {
+        documents::open_dropped_file(*dropped);
         return;
     }
     const bool key = ui::key_waiting();

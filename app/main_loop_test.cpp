@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "app/menus.h"
 #include "platform/machine.h"
+#include "platform/script_host.h"
 #include "platform/test_machine.h"
 #include "state/state.h"
 #include "ui/menu_bar.h"
@@ -17,6 +21,10 @@ struct Press {
     uint8_t buttons;
 };
 std::vector<Press> g_presses;
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 void record_press(ui::Point p, uint8_t b) { g_presses.push_back({p, b}); }
 
 class MainLoop : public ::testing::Test {
@@ -131,6 +139,22 @@ TEST_F(MainLoop, ClosesRepeatedWhileQuitAsksAreAnsweredByThatQuestion) {
     EXPECT_TRUE(app::state().running);
     EXPECT_EQ(tm.display().mem, screen) << "no second question is left open";
     EXPECT_FALSE(tm.machine().close_requested);
+}
+
+TEST_F(MainLoop, OfADropOfSeveralFilesTheFirstIsTakenAndOneNoDriverReadsGetsOneAlert) {
+    const std::vector<uint8_t> screen = tm.display().mem;
+    const std::string shot = ::testing::TempDir() + "inkm_drop_alert.pbm", before = shot + ".before";
+    ASSERT_TRUE(platform::write_pbm(tm.display(), before));
+    for (const char* f : {"/tmp/notes.txt", "/tmp/more.txt", "/tmp/last.txt"}) tm.machine().file_dropped(f);
+    // One alert ("Format resource error"), closed by Enter; a second would still be open.
+    tm.queue("snap " + shot + "\nkey Enter\nwait 100\n");
+    run();
+    EXPECT_TRUE(tm.machine().dropped_files.empty());
+    EXPECT_NE(read_file(shot), read_file(before)) << "no alert showed";
+    EXPECT_EQ(tm.display().mem, screen);
+    EXPECT_EQ(tm.host().pending_actions(), 0u) << "the alert took the Enter";
+    std::remove(shot.c_str());
+    std::remove(before.c_str());
 }
 
 }  // namespace

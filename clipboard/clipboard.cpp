@@ -9,6 +9,7 @@
 #include "documents/transfer.h"
 #include "imageops/transforms.h"
 #include "platform/bytes.h"
+#include "platform/desktop_clipboard.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
 #include "state/config_block.h"
@@ -35,6 +36,7 @@ enum Msg : int {
 Clipboard g_clipboard;
 
 void paste_item(bool enabled) {
+    g_clipboard.paste_for_desktop = false;
     app::set_item_state(app::kEditMenu, app::kPasteItem, enabled ? ui::kItemEnabled : ui::kItemDisabled);
 }
 
@@ -109,6 +111,83 @@ const uint8_t* export_row(void*, uint16_t index) {
     return g_clipboard.image->row(index).data();
 }
 
+// The clipboard's picture as the desktop gets it: through a lasso's mask,
+// what lay outside the outline is white.
+void offer_to_desktop() {
+    const canvas::ImageBlock& image = *g_clipboard.image;
+    platform::MonoPicture p{image.width(), image.height(), {}};
+    p.rows.reserve(static_cast<size_t>(image.stride()) * static_cast<size_t>(image.height()));
+    for (int r = 0; r < image.height(); ++r) {
+        const std::span<const uint8_t> row = image.row(r);
+        for (size_t i = 0; i < row.size(); ++i)
+            p.rows.push_back(static_cast<uint8_t>(row[i] | (g_clipboard.mask ? g_clipboard.mask->row(r)[i] : 0)));
+    }
+    platform::machine().desktop_clipboard->offer(p);
+}
+
+// Another program's picture as an image block: a two-colour one as it is,
+// any other through the question and the method dialog Open uses, under
+// the clipboard's name. 0, the user's "Too many colours" (10) when they
+// declined, or the conversion's error code.
+uint16_t block_of(const platform::GreyPicture& picture, std::optional<canvas::ImageBlock>& block) {
+    const auto w = static_cast<uint16_t>(picture.width), h = static_cast<uint16_t>(picture.height);
+    const auto convert = [&](imageops::Dither method, documents::GreyPreview* preview) -> uint16_t {
+        block = canvas::ImageBlock::create(w, h, 0xFF);
+        if (!block) return ui::kErrAllocatingMemory;
+        documents::GreyConversion conversion(method, w, h, preview);
+        for (uint16_t r = 0; r < h; ++r) {
+            const std::span<const uint8_t> row = conversion.convert(&picture.grey[size_t{r} * w], r);
+            std::copy(row.begin(), row.end(), block->row(r).begin());
+        }
+        return 0;
+    };
+    if (picture.two_colour()) return convert(imageops::Dither::Threshold, nullptr);
+    return documents::convert_with_questions(ui::message(kMsgClipboard), convert, [&] { block.reset(); });
+}
+
+// The same pixels, the bits past the width aside.
+bool same_pixels(const canvas::ImageBlock& a, const canvas::ImageBlock& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    const uint8_t last = static_cast<uint8_t>(0xFF << ((8 - a.width() % 8) % 8));
+    for (int r = 0; r < a.height(); ++r) {
+        const std::span<const uint8_t> x = a.row(r), y = b.row(r);
+        const size_t n = x.size();
+        if (!std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n - 1), y.begin())) return false;
+        if (((x[n - 1] ^ y[n - 1]) & last) != 0) return false;
+    }
+    return true;
+}
+
+// Paste's first look: a picture another program has put on the desktop's
+// clipboard since the last Copy becomes the clipboard's; false (and said
+// why) when it cannot be pasted. One that is the clipboard's own picture
+// (a clipboard manager holding the program's offer) leaves the clipboard
+// as it is, with its lasso mask.
+bool take_from_desktop(const platform::DesktopPicture& d) {
+    switch (d.outcome) {
+        case platform::DesktopOutcome::Nothing: return true;
+        case platform::DesktopOutcome::TooLarge: ui::alert(ui::message(kMsgTooLargeToPaste)); return false;
+        case platform::DesktopOutcome::Unreadable: ui::report_error(ui::kErrBadData); return false;
+        case platform::DesktopOutcome::Picture: break;
+    }
+    std::optional<canvas::ImageBlock> block;
+    if (const uint16_t code = block_of(d.picture, block); code != 0) {
+        // Declined: nothing is pasted, and nothing more said.
+        if (code != ui::kErrTooManyColours) ui::report_error(code);
+        return false;
+    }
+    if (g_clipboard.image && same_pixels(*block, *g_clipboard.image)) return true;
+    free_blocks();
+    g_clipboard.image = std::move(block);
+    if (!charge_blocks()) {
+        paste_item(false);
+        ui::report_error(ui::kErrAllocatingMemory);
+        return false;
+    }
+    paste_item(true);
+    return true;
+}
+
 }  // namespace
 
 const Clipboard& contents() { return g_clipboard; }
@@ -116,6 +195,18 @@ const Clipboard& contents() { return g_clipboard; }
 void clear_clipboard() {
     free_blocks();
     paste_item(false);
+}
+
+void refresh_paste_item() {
+    const bool offered = app::state().picture_open && platform::machine().desktop_clipboard->has_picture();
+    const bool enabled =
+        ui::item_state(app::fixed_menu(app::kEditMenu).items[app::kPasteItem]) == ui::kItemEnabled;
+    if (offered && !enabled) {
+        paste_item(true);
+        g_clipboard.paste_for_desktop = true;
+    } else if (!offered && g_clipboard.paste_for_desktop) {
+        paste_item(!!g_clipboard.image);
+    }
 }
 
 int copy() {
@@ -130,6 +221,7 @@ int copy() {
         return 0;
     }
     paste_item(true);
+    offer_to_desktop();
     return 1;
 }
 
@@ -146,9 +238,13 @@ void clear() {
 
 int paste() {
     app::AppState& st = app::state();
-    if (!st.picture_open || !g_clipboard.image) return 0;
+    if (!st.picture_open) return 0;
+    const platform::DesktopPicture desktop =
+        platform::machine().desktop_clipboard->take(st.window.width - 1, st.window.height - 1);
+    if (desktop.outcome == platform::DesktopOutcome::Nothing && !g_clipboard.image) return 0;
     tools::commit_pending_text();
     tools::drop_selection();
+    if (!take_from_desktop(desktop)) return 0;
     const int w = g_clipboard.image->width(), h = g_clipboard.image->height();
     // The selection covers one pixel more each way than the image (as after
     // a rotation), and that must still lie inside the window.

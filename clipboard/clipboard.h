@@ -24,6 +24,9 @@ struct Clipboard {
     std::optional<canvas::ImageBlock> image;
     std::optional<canvas::ImageBlock> mask;  // only when the selection had one
     std::optional<platform::HeapBlock> charge;  // both blocks' bytes on the heap
+    // Paste is on only because another program offers a picture on the
+    // desktop's clipboard (the clipboard's own operations set it otherwise).
+    bool paste_for_desktop = false;
 };
 
 // The one clipboard of the run. Only the operations below replace its blocks.
@@ -50,6 +53,11 @@ uint16_t export_file();
 
 // Empties the clipboard (a picture starts without one) and disables Paste.
 void clear_clipboard();
+
+// Paste is offered while a picture is open and the clipboard holds an
+// image or another program offers a picture on the desktop's clipboard;
+// the main loop keeps it so.
+void refresh_paste_item();
 
 // The clipboard becomes a copy of `image`, without a mask, and Paste is
 // enabled. When the heap cannot hold it: "Error allocating memory", the

@@ -11,6 +11,7 @@
 #include "documents/registry.h"
 #include "mkres/driver_module.h"
 #include "platform/bytes.h"
+#include "platform/desktop_clipboard.h"
 #include "platform/dos_files.h"
 #include "platform/script_host.h"
 #include "platform/test_drive.h"
@@ -282,9 +283,155 @@ TEST_F(ClipboardTest, PasteNeedsRoomForTheSelectionInsideTheWindow) {
             EXPECT_EQ(tools::selection().rect.x2, kLeft + c.w);
         }
         if (!c.accepted) {
-            EXPECT_EQ(tm().host().pending_actions(), 0u) << "the refusal's alert takes the Enter";
+            EXPECT_EQ(tm().host().pending_actions(), 0u) << "the alert or the question takes the key";
         }
     }
+}
+
+platform::MemoryClipboard& desktop() {
+    return static_cast<platform::MemoryClipboard&>(*platform::machine().desktop_clipboard);
+}
+
+// Another program's picture of w x h greys from `grey(x, y)`.
+template <typename F>
+platform::GreyPicture foreign_picture(int w, int h, F grey) {
+    platform::GreyPicture p{w, h, {}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p.grey.push_back(static_cast<uint8_t>(grey(x, y)));
+    return p;
+}
+
+TEST_F(ClipboardTest, CopyAndCutOfferThePictureOnTheDesktopOutsideALassoWhite) {
+    const canvas::Rect r{120, 40, 151, 63};
+    for (const bool lasso : {false, true}) {
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (lasso ? "lasso " : "rectangle ") << (cut ? "cut" : "copy"));
+            fresh_machine();
+            tm().queue("wait 100000\n");
+            std::optional<canvas::ImageBlock> mask;
+            if (lasso) mask = right_half_mask(32, 24);
+            select(r, mask);
+            const canvas::ImageBlock image = *tools::selection().image;
+            cut ? clipboard::cut() : static_cast<void>(clipboard::copy());
+            ASSERT_TRUE(desktop().offered);
+            const platform::MonoPicture& p = *desktop().offered;
+            ASSERT_EQ(p.width, 32);
+            ASSERT_EQ(p.height, 24);
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const bool white = (p.rows[static_cast<size_t>(y * 4 + x / 8)] >> (7 - x % 8)) & 1;
+                    const bool want = (lasso && x < 16) || image.pixel(x, y);
+                    ASSERT_EQ(white, want) << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST_F(ClipboardTest, PasteTakesAnotherProgramsPictureUntilTheNextCopy) {
+    tm().queue("wait 100000\n");
+    select({120, 40, 127, 47});
+    ASSERT_EQ(clipboard::copy(), 1);
+    tools::drop_selection();
+    // Another program puts a 20 x 10 picture there: black where x + y is odd.
+    desktop().foreign = foreign_picture(20, 10, [](int x, int y) { return (x + y) % 2 ? 0 : 255; });
+    ASSERT_EQ(clipboard::paste(), 1);
+    const canvas::ImageBlock& image = *tools::selection().image;
+    ASSERT_EQ(image.width(), 20);
+    ASSERT_EQ(image.height(), 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) ASSERT_EQ(image.pixel(x, y), (x + y) % 2 == 0) << x << "," << y;
+    EXPECT_EQ(clipboard::contents().image->bytes, image.bytes) << "the Clipboard window shows what was pasted";
+    tools::drop_selection();
+    // The program's own Copy takes the clipboard back.
+    select({120, 40, 127, 47});
+    const canvas::ImageBlock copied = *tools::selection().image;
+    ASSERT_EQ(clipboard::copy(), 1);
+    tools::drop_selection();
+    EXPECT_FALSE(desktop().foreign);
+    ASSERT_EQ(clipboard::paste(), 1);
+    EXPECT_EQ(tools::selection().image->bytes, copied.bytes);
+}
+
+TEST_F(ClipboardTest, PasteOfAnotherProgramsPictureOnAnEmptyClipboard) {
+    const struct {
+        const char* what;
+        int w, h, grey;
+        int pasted;         // 1 pasted, 0 refused
+        const char* keys;   // what the questions or the refusal's alert take
+    } cases[] = {
+        // The question, then the method dialog with error diffusion ticked.
+        {"mid grey becomes about half black", 64, 64, 128, 1, "key Enter\nkey Enter\n"},
+        {"declined at the question, nothing is pasted", 64, 64, 128, 0, "key Esc\n"},
+        {"declined at the method, nothing is pasted", 64, 64, 128, 0, "key Enter\nkey Esc\n"},
+        {"as wide as the window is refused", kWidth, 8, 0, 0, "key Enter\n"},
+        {"as tall as the window is refused", 8, kHeight, 0, 0, "key Enter\n"},
+        {"one pixel narrower is taken", kWidth - 1, 8, 0, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_machine();
+        tm().queue(std::string(c.keys) + "wait 100000\n");
+        desktop().foreign = foreign_picture(c.w, c.h, [&](int, int) { return c.grey; });
+        EXPECT_EQ(clipboard::paste(), c.pasted);
+        if (c.pasted) {
+            EXPECT_LE(tm().host().pending_actions(), 1u) << "the questions took their keys";
+        }
+        if (!c.pasted) {
+            EXPECT_FALSE(tools::selection().active);
+            EXPECT_EQ(tm().host().pending_actions(), 0u) << "the alert or the question takes the key";
+            continue;
+        }
+        const canvas::ImageBlock& image = *tools::selection().image;
+        int black = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) black += !image.pixel(x, y);
+        if (c.grey == 0) {
+            EXPECT_EQ(black, c.w * c.h);
+        } else {
+            EXPECT_NEAR(black, c.w * c.h / 2, c.w * c.h / 50);
+        }
+    }
+}
+
+TEST_F(ClipboardTest, TheProgramsOwnPictureComingBackKeepsItsLasso) {
+    // A clipboard manager holding the program's last offer serves it again.
+    tm().queue("wait 100000\n");
+    select({120, 40, 151, 63}, right_half_mask(32, 24));
+    ASSERT_EQ(clipboard::copy(), 1);
+    tools::drop_selection();
+    const platform::MonoPicture offered = *desktop().offered;
+    desktop().foreign = foreign_picture(32, 24, [&](int x, int y) {
+        return (offered.rows[static_cast<size_t>(y * 4 + x / 8)] >> (7 - x % 8)) & 1 ? 255 : 0;
+    });
+    ASSERT_EQ(clipboard::paste(), 1);
+    EXPECT_TRUE(tools::selection().mask);
+}
+
+TEST_F(ClipboardTest, PasteIsOfferedWhileAnotherProgramOffersAPicture) {
+    tm().queue("wait 100000\n");
+    clipboard::refresh_paste_item();
+    EXPECT_FALSE(enabled(app::kPasteItem));
+    desktop().foreign = foreign_picture(8, 8, [](int, int) { return 0; });
+    clipboard::refresh_paste_item();
+    EXPECT_TRUE(enabled(app::kPasteItem));
+    desktop().foreign.reset();
+    clipboard::refresh_paste_item();
+    EXPECT_FALSE(enabled(app::kPasteItem)) << "the desktop's picture has gone";
+    // The clipboard's own image keeps Paste on whatever the desktop holds.
+    select({120, 40, 127, 47});
+    ASSERT_EQ(clipboard::copy(), 1);
+    desktop().foreign = foreign_picture(8, 8, [](int, int) { return 0; });
+    clipboard::refresh_paste_item();
+    desktop().foreign.reset();
+    clipboard::refresh_paste_item();
+    EXPECT_TRUE(enabled(app::kPasteItem));
+    // Without a picture nothing is offered.
+    app::state().picture_open = false;
+    clipboard::clear_clipboard();
+    desktop().foreign = foreign_picture(8, 8, [](int, int) { return 0; });
+    clipboard::refresh_paste_item();
+    EXPECT_FALSE(enabled(app::kPasteItem));
+    app::state().picture_open = true;
 }
 
 TEST_F(ClipboardTest, ExportWritesThePictureFileTypeWhateverIsTyped) {

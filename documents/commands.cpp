@@ -106,6 +106,20 @@ Chosen chosen(const std::string& selector_path, const std::string& name) {
     return {dir.drive + dir.directory, file.name.substr(0, kDocumentName), file.extension};
 }
 
+// Open's second half, for the file chosen in the selector or dropped on the window.
+void open_chosen(const Chosen& c) {
+    app::AppState& s = app::state();
+    s.document_name = c.name;
+    s.picture_directory = c.directory;
+    ImageInfo info{};
+    bool converted = false;
+    const uint16_t code = load_or_convert_picture(info, c.directory + c.name + c.extension, converted);
+    if (code == 0)
+        finish_open(c.extension, converted);
+    else
+        ui::report_error(code);
+}
+
 }  // namespace
 
 void set_picture_reset_hook(void (*hook)()) { g_picture_reset = hook; }
@@ -240,16 +254,29 @@ void open_command(int) {
     platform::machine().gfx.setwritemode(platform::COPY_PUT);
     if (!ui::select_file(path, name, kSelectorX, kSelectorY, app::config().text(app::kDriveMap), accept_file_name))
         return;
-    const Chosen c = chosen(path, name);
-    s.document_name = c.name;
-    s.picture_directory = c.directory;
-    ImageInfo info{};
-    bool converted = false;
-    const uint16_t code = load_or_convert_picture(info, c.directory + c.name + c.extension, converted);
-    if (code == 0)
-        finish_open(c.extension, converted);
-    else
-        ui::report_error(code);
+    open_chosen(chosen(path, name));
+}
+
+void open_dropped_file(std::string_view host_path) {
+    // Seen through the drive map, as a picture named on the command line.
+    const auto mapped = platform::dos_path_of_host(host_path);
+    if (!mapped) {
+        ui::report_error(1);
+        return;
+    }
+    const std::string dos = upper(*mapped);
+    // A file no driver reads is refused before the open picture is closed for it.
+    if (!find_driver(dos)) {
+        ui::report_error(ui::kErrFormatResource);
+        return;
+    }
+    app::AppState& s = app::state();
+    if (s.picture_open) {
+        close_command(0);
+        if (s.picture_open) return;  // the question was cancelled
+    }
+    const platform::DosPath p = platform::split_path(dos);
+    open_chosen({p.drive + p.directory, p.name.substr(0, kDocumentName), p.extension});
 }
 
 void open_named_file(std::string_view argument) {

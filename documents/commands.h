@@ -23,6 +23,9 @@ int save_as();
 
 // Start-up: opens the picture named by the first argument.
 void open_named_file(std::string_view argument);
+// A file dropped on the window (a host path): opens as Open would, after
+// Close's question when a picture is open.
+void open_dropped_file(std::string_view host_path);
 
 // 1 Yes, 2 No, 3 Cancel; verb "closing" or "quitting".
 int ask_to_save_changes(std::string_view verb);

@@ -41,6 +41,13 @@ void act_on_termination() {
     if (const TerminationHook hook = std::exchange(g_termination_hook, nullptr)) hook(signal);
     end_program(128 + signal);
 }
+
+// Every service that looks at input: the host delivers it, and the desktop's
+// clipboard answers other programs.
+void pump(Machine& m, Service s) {
+    m.host().pump(m, s);
+    m.desktop_clipboard->serve();
+}
 }
 
 Machine::Machine(std::unique_ptr<Host> host, DisplayKind adapter, bool mouse_installed)
@@ -61,6 +68,12 @@ void Machine::button_changed(int button, bool down) {
 
 void Machine::key_typed(uint16_t word) {
     if (keyboard.buffer.size() < KeyboardBios::kCapacity) keyboard.buffer.push_back(word);
+}
+
+void Machine::file_dropped(std::string_view host_path) {
+    constexpr size_t kMaxDropped = 16, kMaxPath = 4096;
+    if (dropped_files.size() < kMaxDropped && !host_path.empty() && host_path.size() < kMaxPath)
+        dropped_files.emplace_back(host_path);
 }
 
 Machine& machine() { return *g_machine; }
@@ -140,6 +153,8 @@ std::unique_ptr<Machine> boot_machine_from_environment() {
     if (memory[1].kb) m->xms.set_capacity_kb(static_cast<uint32_t>(*memory[1].kb));
     if (memory[2].kb) m->ems.set_capacity_kb(static_cast<uint32_t>(*memory[2].kb));
     m->printers = printer_ports_from_environment();
+    if (host.empty() || host == "sdl")
+        if (auto x = make_x11_clipboard()) m->desktop_clipboard = std::move(x);
     return m;
 }
 
@@ -171,7 +186,7 @@ void mouse_hide() { --machine().mouse.show_count; }
 uint8_t mouse_state(int& x, int& y) {
     act_on_termination();
     Machine& m = machine();
-    m.host().pump(m, Service::Mouse);
+    pump(m, Service::Mouse);
     x = m.mouse.x;
     y = m.mouse.y;
     return m.mouse.buttons;
@@ -206,7 +221,7 @@ uint16_t bios_read_key() {
     Machine& m = machine();
     for (;;) {
         act_on_termination();
-        m.host().pump(m, Service::Keyboard);
+        pump(m, Service::Keyboard);
         if (!m.keyboard.buffer.empty()) {
             uint16_t w = m.keyboard.buffer.front();
             m.keyboard.buffer.pop_front();
@@ -218,14 +233,14 @@ uint16_t bios_read_key() {
 std::optional<uint16_t> bios_peek_key() {
     act_on_termination();
     Machine& m = machine();
-    m.host().pump(m, Service::Keyboard);
+    pump(m, Service::Keyboard);
     if (m.keyboard.buffer.empty()) return std::nullopt;
     return m.keyboard.buffer.front();
 }
 
 uint8_t bios_shift_state() {
     Machine& m = machine();
-    m.host().pump(m, Service::Other);
+    pump(m, Service::Other);
     return m.keyboard.shift;
 }
 
@@ -242,6 +257,7 @@ void delay_ms(uint32_t ms) {
     act_on_termination();
     Machine& m = machine();
     m.host().delay(m, ms);
+    m.desktop_clipboard->serve();
 }
 
 uint32_t clock_ms() { return machine().host().now_ms(); }
@@ -261,7 +277,11 @@ void text_print(std::string_view line) { machine().host().print(line); }
 void set_termination_hook(TerminationHook hook) { g_termination_hook = hook; }
 
 void end_program(int status) {
-    if (has_machine()) machine().host().log("exit " + std::to_string(status));
+    if (has_machine()) {
+        // A clipboard manager may keep what was offered beyond the program.
+        machine().desktop_clipboard->hand_over();
+        machine().host().log("exit " + std::to_string(status));
+    }
     std::fflush(nullptr);
 #ifdef INKM_LEAK_CHECK
     // _Exit skips the check LeakSanitizer makes at exit; a leak found here

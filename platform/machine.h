@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/desktop_clipboard.h"
 #include "platform/display.h"
 #include "platform/graphics.h"
 #include "platform/heap.h"
@@ -89,17 +90,24 @@ public:
     // The window's close button was pressed; kept until the program takes it,
     // so no dialog that happens to be open can lose it.
     bool close_requested = false;
+    // Files dropped on the window (host paths), kept the same way until the
+    // main loop takes them: a drop on an open dialog waits for it to close.
+    std::deque<std::string> dropped_files;
     uint32_t random_seed = 1;
     HeapBudget heap;  // conventional memory (INKM_HEAP_KB)
     XmsManager xms;   // INKM_XMS_KB; capacity 0: no driver
     EmsManager ems;   // INKM_EMS_KB; capacity 0: no manager
     PrinterPorts printers{PrinterPort(default_printer_destination(0)), PrinterPort(default_printer_destination(1)),
                           PrinterPort(default_printer_destination(2))};  // INKM_LPT1..3
+    // The desktop's clipboard: the window system's beside the window, a
+    // stand-in in memory otherwise.
+    std::unique_ptr<DesktopClipboard> desktop_clipboard = std::make_unique<MemoryClipboard>();
 
     // Raw input from the host.
     void pointer_moved(int x, int y);
     void button_changed(int button, bool down);  // 0 left, 1 right
     void key_typed(uint16_t bios_word);          // dropped when the buffer is full
+    void file_dropped(std::string_view host_path);  // beyond a few, or a path too long to be one: dropped
 
 private:
     std::unique_ptr<Host> host_;

@@ -14,6 +14,7 @@
 #include "platform/keys.h"
 #include "platform/sdl_frame.h"
 #include "platform/wait_judge.h"
+#include "platform/window_identity.h"
 
 namespace platform {
 
@@ -276,6 +277,12 @@ private:
                 // request, not a key, so that no open dialog can swallow it.
                 m.close_requested = true;
                 return true;
+            case SDL_DROPFILE:
+            case SDL_DROPTEXT:
+                // A file dropped on the window waits for the main loop, as a close request does.
+                if (ev.type == SDL_DROPFILE && ev.drop.file) m.file_dropped(ev.drop.file);
+                SDL_free(ev.drop.file);
+                return true;
             case SDL_MOUSEMOTION:
                 move_pointer(m, ev.motion.x, ev.motion.y);
                 return true;
@@ -406,6 +413,7 @@ private:
                                    w * scale, h * scale, SDL_WINDOW_RESIZABLE);
         // Without its window the program would run unseen: it ends and says why.
         if (!window_) no_window();
+        set_window_icon(window_);
         disp_w_ = w;
         disp_h_ = h;
         shown_.clear();
@@ -565,6 +573,7 @@ std::unique_ptr<Host> make_sdl_host(std::string& why) {
     // system's own framebuffer (X shared memory), never one a GL renderer
     // makes, so the window opens where GL cannot (a memory limit, no driver).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    name_window_class();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         why = no_display_reason() + ": " + SDL_GetError();
         return nullptr;

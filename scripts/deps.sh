@@ -7,13 +7,17 @@
 set -euo pipefail
 
 # Build and run: compiler, CMake, Ninja, SDL2, libpng, libtiff and giflib (drivers),
-# GoogleTest, Google Benchmark.
+# GoogleTest, Google Benchmark; Xlib and XFixes for the desktop's clipboard
+# (SDL2 offers text only), libpng also for the pictures it carries.
 # Tests: netpbm and ImageMagick (peer decoders), Xvfb and xdotool (the real
 # window under test; openbox, a small window manager, because full screen in
 # the window test goes through one; x11-utils for xprop and xwininfo: when
 # the manager is up, where the window is; libXtst and libXdamage for the
 # benchmark that moves the pointer over the window and counts its frames),
-# clang (fuzzing), strace (a save's system calls: synced before its rename,
+# xclip (the desktop clipboard seen from another program: it reads what
+# Copy offers and offers what Paste takes), librsvg2-bin (renders the SVG
+# icon as desktops do), clang (fuzzing), strace (a save's system calls:
+# synced before its rename,
 # killed in the middle).
 # Fonts: FreeType rasterises the DejaVu outline fonts into INKM.RES's bitmap
 # fonts at build time.
@@ -34,10 +38,10 @@ set -euo pipefail
 # extensions; bc does the arithmetic of the colour benchmark.
 PACKAGES=(
     g++ cmake ninja-build pkg-config
-    libsdl2-dev libpng-dev libtiff-dev libgif-dev
+    libsdl2-dev libpng-dev libtiff-dev libgif-dev libx11-dev libxfixes-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     netpbm imagemagick
-    xvfb xdotool x11-apps x11-utils openbox time libxtst-dev libxdamage-dev
+    xvfb xdotool x11-apps x11-utils openbox time libxtst-dev libxdamage-dev xclip librsvg2-bin
     clang libclang-rt-14-dev
     strace
     libfreetype-dev fonts-dejavu-core fonts-dejavu-extra

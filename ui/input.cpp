@@ -104,6 +104,14 @@ uint8_t shift_state() { return platform::bios_shift_state(); }
 
 bool take_close_request() { return std::exchange(platform::machine().close_requested, false); }
 
+std::optional<std::string> take_dropped_file() {
+    std::deque<std::string>& files = platform::machine().dropped_files;
+    if (files.empty()) return std::nullopt;
+    std::string first = std::move(files.front());
+    files.clear();
+    return first;
+}
+
 void set_keyboard_filter(KeyFilter filter) { g_input.filter = filter; }
 KeyFilter keyboard_filter() { return g_input.filter; }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace ui {
 
@@ -78,6 +79,9 @@ KeyFilter keyboard_filter();
 // The window's close request (the host's close button), once; it waits for
 // the main loop whatever dialog is open when it comes.
 bool take_close_request();
+// The first file dropped on the window since the last look (a host path);
+// the rest of that drop goes, as only one picture is open at a time.
+std::optional<std::string> take_dropped_file();
 
 // --- Sound ---
 // 220 Hz for 5 ms, then waits until no button is down.

@@ -124,7 +124,7 @@ done
 zcat "$root/usr/share/man/man1/inkwellington.1.gz" | grep -q '^\.SH EXIT STATUS' || failed "inkwellington(1) has no EXIT STATUS"
 
 # Icons at the sizes their folders say.
-for size in 16 32 48 256; do
+for size in 16 22 24 32 48 64 128 256; do
     icon="$root/usr/share/icons/hicolor/${size}x$size/apps/inkwellington.png"
     got=$(pngtopnm "$icon" 2>/dev/null | pamfile 2>/dev/null | grep -oE '[0-9]+ by [0-9]+')
     [ "$got" = "$size by $size" ] || failed "icon ${size}x$size is ${got:-missing}"
