@@ -10,6 +10,8 @@ for tool in Xvfb xdotool xclip xprop; do
 done
 [ -x /usr/bin/convert ] || { echo "SKIP: ImageMagick missing"; exit 77; }
 work=$(mktemp -d)
+# Recovery copies of a program ended by a signal stay in the test's folder.
+export XDG_STATE_HOME="$work/state"
 xvfb_pid= inkm_pid= helper_pids=
 trap 'kill $inkm_pid $helper_pids $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done

@@ -14,6 +14,8 @@ inkm=$(realpath "$1") dist=$(realpath "$2")
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null && [ -x /usr/bin/convert ] || {
     echo "SKIP: Xvfb, xdotool or ImageMagick missing"; exit 77; }
 work=$(mktemp -d)
+# Recovery copies of a program ended by a signal stay in the test's folder.
+export XDG_STATE_HOME="$work/state"
 xvfb_pid= app_pid=
 trap 'kill $app_pid $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1

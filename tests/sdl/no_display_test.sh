@@ -6,6 +6,8 @@
 set -u
 inkm=$(realpath "$1") dist=$2
 work=$(mktemp -d)
+# Recovery copies of a program ended by a signal stay in the test's folder.
+export XDG_STATE_HOME="$work/state"
 trap 'rm -rf "$work"' EXIT
 # A display number nothing serves.
 for n in $(seq 150 199); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done

@@ -12,6 +12,8 @@ for tool in Xvfb xdotool openbox xprop xwininfo; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 work=$(mktemp -d)
+# Recovery copies of a program ended by a signal stay in the test's folder.
+export XDG_STATE_HOME="$work/state"
 xvfb_pid= wm_pid= pid=
 trap 'kill $pid $wm_pid $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
