@@ -12,14 +12,10 @@ done
 work=$(mktemp -d)
 # Recovery copies of a program ended by a signal stay in the test's folder.
 export XDG_STATE_HOME="$work/state"
-xvfb_pid= inkm_pid= helper_pids=
+inkm_pid= helper_pids=
+. "$(dirname "${BASH_SOURCE[0]}")/display.sh"
 trap 'kill $inkm_pid $helper_pids $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
-for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
-Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb cannot start"; exit 77; }
+start_display
 cp "$dist/INKM.RES" "$work/"
 cd "$work" || exit 1
 
@@ -27,9 +23,7 @@ cd "$work" || exit 1
 start_inkm() {
     INKM_SCALE=2 SDL_AUDIODRIVER=dummy INKM_DRIVES="C=/" "$inkm" "$@" >"$work/inkm.out" 2>"$work/inkm.err" &
     inkm_pid=$!
-    wid=
-    for i in $(seq 100); do wid=$(xdotool search --name '^Inkwellington$' 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.1; done
-    [ -n "$wid" ] || { echo "FAIL: no window"; cat "$work/inkm.err"; exit 1; }
+    wait_for_window "$work/inkm.err"
     sleep 1.5
 }
 # click X Y: a click at program pixel (X, Y).

@@ -16,7 +16,8 @@ command -v Xvfb >/dev/null && command -v xdotool >/dev/null && [ -x /usr/bin/con
 work=$(mktemp -d)
 # Recovery copies of a program ended by a signal stay in the test's folder.
 export XDG_STATE_HOME="$work/state"
-xvfb_pid= app_pid=
+app_pid=
+. "$(dirname "$0")/display.sh"
 trap 'kill $app_pid $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 cp "$dist/INKM.RES" .
@@ -27,17 +28,10 @@ failed() { echo "FAIL: $*"; fail=1; }
 pbmmake -black 16 16 | pnmpad -white -right 304 -bottom 184 >src.pbm
 pnmtopng src.pbm >PIC.PNG
 
-for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
-Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >xvfb.log 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb cannot start"; exit 77; }
+start_display
 INKM_SCALE=2 SDL_AUDIODRIVER=dummy "$inkm" >app.out 2>app.err &
 app_pid=$!
-wid=
-for i in $(seq 100); do wid=$(xdotool search --name Inkwellington 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.1; done
-[ -n "$wid" ] || { echo "FAIL: no window"; cat app.err; exit 1; }
+wait_for_window app.err
 sleep 1.5
 
 # Program coordinates; the window shows each program pixel as 2 x 2.

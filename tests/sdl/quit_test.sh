@@ -14,24 +14,15 @@ done
 work=$(mktemp -d)
 # Recovery copies of a program ended by a signal stay in the test's folder.
 export XDG_STATE_HOME="$work/state"
-xvfb_pid= wm_pid= pid=
+pid=
+. "$(dirname "$0")/display.sh"
 trap 'kill $pid $wm_pid $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
-for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
-Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb cannot start"; exit 77; }
-openbox >"$work/wm.log" 2>&1 &
-wm_pid=$!
-for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-sleep 2
+start_display
+start_window_manager
 
 (cd "$dist" && HOME="$work" INKM_SCALE=2 SDL_AUDIODRIVER=dummy exec "$inkm") >"$work/out" 2>"$work/err" &
 pid=$!
-wid=
-for i in $(seq 100); do wid=$(xdotool search --name Inkwellington 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.1; done
-[ -n "$wid" ] || { echo "FAIL: no window"; cat "$work/err"; exit 1; }
+wait_for_window "$work/err"
 sleep 2
 xdotool windowactivate --sync "$wid" 2>/dev/null
 xdotool key alt+q

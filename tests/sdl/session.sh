@@ -9,23 +9,11 @@ command -v Xvfb >/dev/null && command -v xdotool >/dev/null && [ -x /usr/bin/con
     echo "SKIP: Xvfb, xdotool or ImageMagick missing"; exit 77; }
 [ "${2:-}" != wm ] || command -v openbox >/dev/null || { echo "SKIP: openbox missing"; exit 77; }
 work=$(mktemp -d)
-xvfb_pid= wm_pid= probe_pid=
+probe_pid=
+. "$(dirname "${BASH_SOURCE[0]}")/display.sh"
 trap 'kill $probe_pid $wm_pid $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
-# A free display number.
-for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break; done
-Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-for i in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb cannot start"; exit 77; }
-if [ "${2:-}" = wm ]; then
-    openbox >"$work/wm.log" 2>&1 &
-    wm_pid=$!
-    # The manager announces itself on the root window, and needs a moment
-    # more before it maps new windows: SDL waits for the map.
-    for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-    sleep 2
-fi
+start_display
+[ "${2:-}" != wm ] || start_window_manager
 
 INKM_SCALE=2 SDL_AUDIODRIVER=dummy "$probe" >"$work/out" 2>"$work/err" &
 probe_pid=$!
