@@ -39,9 +39,10 @@ inkm_user_dir() {
 # inkm_stamp FILE: the identity of a program file as it is now.
 inkm_stamp() { cksum <"$1" | cut -d' ' -f1,2; }
 
-# inkm_current DIR FROM: DIR holds a copy made from FROM as it is now.
+# inkm_current DIR FROM: DIR holds a copy made from FROM as it is now. Only
+# regular files are read: a pipe in the user's folder would hold the read.
 inkm_current() {
-    [ -f "$1/inkm" ] && [ "$(cat "$1/inkm.stamp" 2>/dev/null)" = "$(inkm_stamp "$2")" ]
+    [ -f "$1/inkm" ] && [ -f "$1/inkm.stamp" ] && [ "$(cat "$1/inkm.stamp" 2>/dev/null)" = "$(inkm_stamp "$2")" ]
 }
 
 # Everyone's program: root's copy, while it was made from the installed
@@ -106,9 +107,12 @@ inkm_user_program() {
         inkm_set_block "$_new" "$_dir"
         _set=$?
     fi
-    if [ $_set = 0 ] && mv -f "$_new" "$_dir/inkm" && inkm_stamp "$_from" >"$_dir/inkm.stamp"; then
+    # The stamp too is written beside and renamed: whatever has its name
+    # (a pipe would hold the write) is replaced.
+    if [ $_set = 0 ] && mv -f "$_new" "$_dir/inkm" && inkm_stamp "$_from" >"$_new.stamp" &&
+        mv -f "$_new.stamp" "$_dir/inkm.stamp"; then
         return 0
     fi
-    rm -f "$_new"
+    rm -f "$_new" "$_new.stamp"
     return 1
 }

@@ -234,6 +234,15 @@ grep -q "inkm.old" "$work/err" || failed "ann was not told of the copy set aside
 [ -f "$user/inkm.old" ] && [ -f "$user/inkm" ] || failed "ann's old copy was not kept as inkm.old"
 [ -f "$user/own-defaults" ] && failed "ann's new copy is still marked as her own"
 
+# A pipe where the copy's stamp belongs holds neither the read nor the
+# write of it: the launcher runs, the copy is made again, the stamp is a file.
+rm -f "$user/inkm.stamp" && mkfifo "$user/inkm.stamp" && chown "${uid[ann]}" "$user/inkm.stamp"
+rm -f "$snaps/new.pbm"
+as ann INKM_HOST="script:$work/new.script" timeout 20 "$launcher" >"$work/out" 2>"$work/err"
+status=$?
+[ $status = 3 ] || failed "with a pipe as the copy's stamp the program did not run (status $status): $(cat "$work/err")"
+[ -f "$user/inkm.stamp" ] || failed "the pipe in place of the copy's stamp is still there"
+
 # --- A home folder mounted noexec ---
 # The user's copy there cannot run (status 126 without a fallback): a copy
 # of it in XDG_RUNTIME_DIR runs, keeping the user's folder as its resource
