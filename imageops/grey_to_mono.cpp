@@ -1,6 +1,7 @@
 #include "imageops/grey_to_mono.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "imageops/gradient.h"
@@ -29,13 +30,23 @@ void pack_row(uint32_t width, uint8_t* out, White&& white) {
     }
 }
 
-// The top bits of eight bytes, the first byte's leftmost: with the bytes
-// loaded little-endian, each top bit moved down to bit 0 of its byte, the
+// Eight bytes as one word, the first in the lowest bits.
+uint64_t load_eight(const uint8_t* bytes) {
+    uint64_t w;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, bytes, 8);
+    } else {
+        w = 0;
+        for (int k = 7; k >= 0; --k) w = w << 8 | bytes[k];
+    }
+    return w;
+}
+
+// The top bits of eight bytes loaded by load_eight, the first byte's
+// leftmost: each top bit moved down to bit 0 of its byte, the
 // multiplication gathers byte k's bit at bit 63 - k (no two partial
 // products meet there, so nothing carries into the top byte).
-uint8_t top_bits(const uint8_t* bytes) {
-    uint64_t w;
-    std::memcpy(&w, bytes, 8);
+uint8_t top_bits(uint64_t w) {
     w = (w >> 7) & 0x0101010101010101u;
     return static_cast<uint8_t>((w * 0x8040201008040201u) >> 56);
 }
@@ -64,18 +75,32 @@ void GreyToMono::convert(std::span<const uint8_t> grey, std::span<uint8_t> out) 
     case Dither::Ordered: {
         // White where 128 g >= (2 t + 1) 255, that is from the least grey
         // that passes threshold t of this row's eight: of 64 thresholds t,
-        // g / 255 of them.
+        // g / 255 of them. Eight greys at a time: each, in a 16-bit lane,
+        // plus 256 less its least grey reaches 256 (bit 8) when it passes,
+        // and never 512.
         const auto& t = dither_thresholds();
         std::array<uint8_t, 8> from{};
-        for (uint32_t k = 0; k < 8; ++k)
+        uint64_t even = 0, odd = 0;  // 256 - least grey, of bytes 0, 2, 4, 6 and 1, 3, 5, 7
+        for (uint32_t k = 0; k < 8; ++k) {
             from[k] = static_cast<uint8_t>(((2 * t[k * 8 + y % 8] + 1) * 255 + 127) / 128);
-        pack_row(width_, out.data(), [&](uint32_t x) { return uint32_t{g[x] >= from[x & 7]}; });
+            (k % 2 ? odd : even) |= uint64_t{256u - from[k]} << (16 * (k / 2));
+        }
+        constexpr uint64_t kLow = 0x00FF00FF00FF00FFu, kBit8 = 0x0100010001000100u;
+        const uint32_t full = width_ & ~7u;
+        for (uint32_t x = 0; x < full; x += 8) {
+            const uint64_t w = load_eight(g + x);
+            // Each pass moved to the top bit of its own byte.
+            const uint64_t passed = (((w & kLow) + even) & kBit8) >> 1 | (((w >> 8 & kLow) + odd) & kBit8) << 7;
+            out[x / 8] = top_bits(passed);
+        }
+        pack_row(width_ - full, out.data() + full / 8,
+                 [&](uint32_t x) { return uint32_t{g[full + x] >= from[x]}; });
         return;
     }
     case Dither::Threshold: {
         // White from 128 up: the top bit of each grey.
         const uint32_t full = width_ & ~7u;
-        for (uint32_t x = 0; x < full; x += 8) out[x / 8] = top_bits(g + x);
+        for (uint32_t x = 0; x < full; x += 8) out[x / 8] = top_bits(load_eight(g + x));
         pack_row(width_ - full, out.data() + full / 8,
                  [&](uint32_t x) { return uint32_t{g[full + x] >= kWhiteFrom}; });
         return;
