@@ -23,8 +23,8 @@
 # given (atkinson, ordered, threshold). A time is a run with the file less
 # a run without one; the table shows the medians and the ratio of the
 # medians. The target: colour open and conversion within 2 x the two-colour
-# open. For BMP, the floors follow (bench/colour_floor.cpp): the same file
-# only read, then turned to grey, then each method, without the program.
+# open. The floors follow (bench/colour_floor.cpp): the same file only read
+# (or decoded), then turned to grey, then each method, without the program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 W=32752 H=32759 runs=3 build=$root/build method=diffusion format=bmp
@@ -89,7 +89,5 @@ printf 'picture %s x %s, %s, %s, %s runs (medians, start-up of %.2f s taken off)
 printf '  two-colour open            %7.2f s\n' "$mono"
 printf '  colour open and convert    %7.2f s\n' "$colour"
 printf '  ratio                      %7.2f (target: at most 2)\n' "$(echo "$colour / $mono" | bc -l)"
-if [ "$format" = bmp ]; then
-    echo "floors, one thread, the colour file without the program (one run):"
-    "$floor" COLOUR.BMP | sed 's/^/  /'
-fi
+echo "floors, one thread, the colour file without the program (one run):"
+"$floor" COLOUR.$ext | sed 's/^/  /'
