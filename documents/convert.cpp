@@ -100,11 +100,19 @@ uint16_t choose_dither(const GreyPreview& preview, imageops::Dither& method) {
 
 uint16_t convert_with_questions(std::string_view display_name,
                                 const std::function<uint16_t(imageops::Dither, GreyPreview*)>& convert,
-                                const std::function<void()>& discard) {
+                                const std::function<void()>& discard,
+                                const std::function<uint16_t(GreyPreview&)>& sample) {
     if (!ask_to_convert(display_name)) return ui::kErrTooManyColours;
+    GreyPreview preview;
+    if (sample) {
+        // The preview costs a few rows; the picture is read once, for the method chosen.
+        if (const uint16_t code = sample(preview)) return code;
+        imageops::Dither method = kMethods[0];
+        if (const uint16_t code = choose_dither(preview, method)) return code;
+        return convert(method, nullptr);
+    }
     // The first conversion uses the default method and collects the preview
     // on the way, so the default costs one reading of the file.
-    GreyPreview preview;
     if (const uint16_t first = convert(kMethods[0], &preview)) return first;
     imageops::Dither method = kMethods[0];
     if (const uint16_t code = choose_dither(preview, method)) {
@@ -121,13 +129,18 @@ uint16_t load_or_convert_picture(ImageInfo& info, std::string_view dos_path, boo
     const uint16_t code = load_picture_file(info, dos_path);
     // Only a picture its driver can hand over in grey is offered.
     if (code != ui::kErrTooManyColours || !grey_rows(info)) return code;
+    const auto sample = [&](GreyPreview& preview) {
+        info = ImageInfo{};
+        return sample_preview(info, dos_path, preview);
+    };
     const uint16_t result = convert_with_questions(
         display_name(dos_path),
         [&](imageops::Dither method, GreyPreview* preview) {
             info = ImageInfo{};
             return load_converted_picture(info, dos_path, method, preview);
         },
-        res::release_image_memory);
+        res::release_image_memory,
+        grey_rows_skip(info) ? std::function<uint16_t(GreyPreview&)>(sample) : nullptr);
     converted = result == 0;
     return result;
 }

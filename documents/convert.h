@@ -21,15 +21,19 @@ bool ask_to_convert(std::string_view display_name);
 uint16_t choose_dither(const GreyPreview& preview, imageops::Dither& method);
 
 // The whole exchange for one colour picture, wherever its rows go: the
-// question; `convert` with error diffusion and the preview to fill; the
-// method dialog; and, for another method, `discard` (the first result) and
-// `convert` once more without a preview. `convert` runs one conversion and
-// answers its code. 0 when converted; "Too many colours" (10) when the user
-// declined at either question (`discard` has run), as if never asked;
-// otherwise the failing conversion's code, or 7 for the preview.
+// question; the preview; the method dialog; the conversion. With `sample`
+// (a driver that reads only the rows asked for) the preview comes from it
+// and `convert` runs once, with the method chosen. Without, `convert` runs
+// with error diffusion and the preview to fill, and for another method
+// `discard` (the first result) runs and `convert` once more without a
+// preview. `convert` runs one conversion and answers its code. 0 when
+// converted; "Too many colours" (10) when the user declined at either
+// question (`discard` has run), as if never asked; otherwise the failing
+// pass's code, or 7 for the preview.
 uint16_t convert_with_questions(std::string_view display_name,
                                 const std::function<uint16_t(imageops::Dither, GreyPreview*)>& convert,
-                                const std::function<void()>& discard);
+                                const std::function<void()>& discard,
+                                const std::function<uint16_t(GreyPreview&)>& sample = {});
 
 // The picture file at a DOS path into image memory, as load_picture_file;
 // a picture of more than two colours whose driver delivers grey rows is

@@ -90,12 +90,25 @@ TEST(GreyConversion, ThePreviewSamplesThePictureInItsProportions) {
             EXPECT_EQ((row[0] >> 7) & 1, grey[0] >= 128) << y;
         }
         EXPECT_TRUE(conversion.convert(grey.data(), c.height).empty()) << "a row past the picture";
+        // A sampler handed only the rows it asks for (a driver that skips)
+        // makes the same view, from at most one picture row per view row.
+        documents::GreyPreview sampled;
+        documents::PreviewSampler sampler(sampled, c.width, c.height);
+        int rows_read = 0;
+        for (uint32_t y = 0; y < c.height; ++rows_read) {
+            for (uint16_t x = 0; x < c.width; ++x) grey[x] = static_cast<uint8_t>((x + 3 * y) % 256);
+            const uint16_t next = sampler.take(grey.data(), static_cast<uint16_t>(y));
+            ASSERT_GT(next, y);
+            y = next;
+        }
+        EXPECT_LE(rows_read, sampled.height);
         // View pixel (x, y) is picture pixel (x w / vw, y h / vh).
-        for (uint32_t y = 0; y < preview.height; ++y)
-            for (uint32_t x = 0; x < preview.width; ++x) {
-                const uint32_t px = x * c.width / preview.width, py = y * c.height / preview.height;
-                ASSERT_EQ(preview.grey[y * preview.width + x], (px + 3 * py) % 256) << x << "," << y;
-            }
+        for (const documents::GreyPreview* p : {&preview, &sampled})
+            for (uint32_t y = 0; y < p->height; ++y)
+                for (uint32_t x = 0; x < p->width; ++x) {
+                    const uint32_t px = x * c.width / p->width, py = y * c.height / p->height;
+                    ASSERT_EQ(p->grey[y * p->width + x], (px + 3 * py) % 256) << x << "," << y;
+                }
     }
 }
 

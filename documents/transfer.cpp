@@ -106,33 +106,39 @@ std::string display_name(std::string_view dos_path) {
 
 }  // namespace
 
-GreyConversion::GreyConversion(imageops::Dither method, uint16_t width, uint16_t height, GreyPreview* preview)
-    : mono_(method, width), row_((width + 7) / 8), preview_(preview), width_(width), height_(height) {
-    if (!preview) return;
+PreviewSampler::PreviewSampler(GreyPreview& preview, uint16_t width, uint16_t height)
+    : preview_(preview), width_(width), height_(height) {
     // The view keeps the picture's proportions inside the box, never larger than it.
-    const uint32_t limit_w = std::max<uint16_t>(preview->width, 1);
-    const uint32_t limit_h = std::max<uint16_t>(preview->height, 1);
+    const uint32_t limit_w = std::max<uint16_t>(preview.width, 1);
+    const uint32_t limit_h = std::max<uint16_t>(preview.height, 1);
     const bool by_width = uint64_t{width} * limit_h >= uint64_t{height} * limit_w;
     const auto w = static_cast<uint32_t>(by_width ? limit_w : uint64_t{width} * limit_h / std::max<uint16_t>(height, 1));
     const auto h = static_cast<uint32_t>(by_width ? uint64_t{height} * limit_w / std::max<uint16_t>(width, 1) : limit_h);
-    preview->width = static_cast<uint16_t>(std::clamp<uint32_t>(w, 1, std::max<uint16_t>(width, 1)));
-    preview->height = static_cast<uint16_t>(std::clamp<uint32_t>(h, 1, std::max<uint16_t>(height, 1)));
-    preview->grey.assign(size_t{preview->width} * preview->height, 0xFF);
+    preview.width = static_cast<uint16_t>(std::clamp<uint32_t>(w, 1, std::max<uint16_t>(width, 1)));
+    preview.height = static_cast<uint16_t>(std::clamp<uint32_t>(h, 1, std::max<uint16_t>(height, 1)));
+    preview.grey.assign(size_t{preview.width} * preview.height, 0xFF);
+}
+
+uint16_t PreviewSampler::take(const uint8_t* grey, uint16_t index) {
+    GreyPreview& p = preview_;
+    // View row r samples picture row r h / vh.
+    const auto picture_row = [&](uint32_t r) { return static_cast<uint16_t>(r * height_ / p.height); };
+    for (; next_row_ < p.height && picture_row(next_row_) <= index; ++next_row_) {
+        uint8_t* out = p.grey.data() + size_t{next_row_} * p.width;
+        for (uint32_t x = 0; x < p.width; ++x) out[x] = grey[x * width_ / p.width];
+    }
+    return next_row_ < p.height ? picture_row(next_row_) : height_;
+}
+
+GreyConversion::GreyConversion(imageops::Dither method, uint16_t width, uint16_t height, GreyPreview* preview)
+    : mono_(method, width), row_((width + 7) / 8), width_(width), height_(height) {
+    if (preview) preview_.emplace(*preview, width, height);
 }
 
 std::span<const uint8_t> GreyConversion::convert(const uint8_t* grey, uint16_t index) {
     if (index >= height_) return {};
-    const std::span<const uint8_t> row(grey, width_);
-    // The rows of the view that sample this picture row (rows come top first).
-    if (preview_) {
-        GreyPreview& p = *preview_;
-        for (; next_preview_row_ < p.height && uint32_t{next_preview_row_} * height_ / p.height <= index;
-             ++next_preview_row_) {
-            uint8_t* out = p.grey.data() + size_t{next_preview_row_} * p.width;
-            for (uint32_t x = 0; x < p.width; ++x) out[x] = row[x * width_ / p.width];
-        }
-    }
-    mono_.convert(row, row_);
+    if (preview_) preview_->take(grey, index);
+    mono_.convert(std::span(grey, width_), row_);
     return row_;
 }
 
@@ -161,10 +167,17 @@ ImageInfo picture_info(uint16_t width, uint16_t height) {
 
 namespace {
 
-// Both loads: a colour picture (more than one bit per pixel) is refused
-// unless `method` asks for it made black and white.
+// Only the rows of the preview, as the sampler asks for them.
+uint16_t sample_sink(void* context, const uint8_t* grey, uint16_t index) {
+    if (ui::key_waiting() && ui::read_key() == ui::kKeyEsc) return 0;
+    return static_cast<PreviewSampler*>(context)->take(grey, index);
+}
+
+// The loads: a colour picture (more than one bit per pixel) is refused
+// unless `method` asks for it made black and white; with `sample_only`,
+// only `preview` is filled, from the rows it needs.
 uint16_t load(ImageInfo& info, std::string_view dos_path, const imageops::Dither* method,
-              GreyPreview* preview) {
+              GreyPreview* preview, bool sample_only = false) {
     keep_only_driver_for(dos_path);
     const Driver* driver = find_driver(dos_path);
     if (!driver) return ui::kErrFormatResource;
@@ -178,9 +191,19 @@ uint16_t load(ImageInfo& info, std::string_view dos_path, const imageops::Dither
     const uint16_t width = le::get16(info, INKM_INFO_WIDTH).value_or(0);
     const uint16_t height = le::get16(info, INKM_INFO_HEIGHT).value_or(0);
     const bool colour = le::get16(info, INKM_INFO_BITS_PER_PIXEL).value_or(0) > 1;
-    if (colour && !(method && grey_rows(info))) return ui::kErrTooManyColours;
+    if (colour && !((method || sample_only) && grey_rows(info))) return ui::kErrTooManyColours;
     if (width > kMaxPictureSide || height > kMaxPictureSide) return ui::kErrImageTooLarge;
     if (width == 0 || height == 0) return ui::kErrBadData;
+    if (sample_only) {
+        if (!colour || !preview) return ui::kErrTooManyColours;
+        PreviewSampler sampler(*preview, width, height);
+        const InkmRowSink sink{sample_sink, &sampler};
+        ui::busy_pointer();
+        const uint16_t code = driver->load_rows(info.data(), path.c_str(), &sink,
+                                                INKM_FLAGS_PICTURE | INKM_FLAGS_GREY | INKM_FLAGS_SAMPLE);
+        ui::arrow_pointer();
+        return code;
+    }
 
     app::AppState& s = app::state();
     s.picture_width = static_cast<uint16_t>((width + 7) & ~7);
@@ -216,6 +239,10 @@ uint16_t load(ImageInfo& info, std::string_view dos_path, const imageops::Dither
 
 bool grey_rows(const ImageInfo& info) { return le::get8(info, INKM_INFO_GREY_ROWS).value_or(0) != 0; }
 
+bool grey_rows_skip(const ImageInfo& info) {
+    return (le::get8(info, INKM_INFO_GREY_ROWS).value_or(0) & INKM_GREY_ROWS_SKIP) != 0;
+}
+
 uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
     return load(info, dos_path, nullptr, nullptr);
 }
@@ -223,6 +250,10 @@ uint16_t load_picture_file(ImageInfo& info, std::string_view dos_path) {
 uint16_t load_converted_picture(ImageInfo& info, std::string_view dos_path, imageops::Dither method,
                                 GreyPreview* preview) {
     return load(info, dos_path, &method, preview);
+}
+
+uint16_t sample_preview(ImageInfo& info, std::string_view dos_path, GreyPreview& preview) {
+    return load(info, dos_path, nullptr, &preview, true);
 }
 
 uint16_t save_rows_to_file(std::string_view dos_path, ImageInfo& info, const InkmRowSource& source,

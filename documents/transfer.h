@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,22 @@ struct GreyPreview {
     std::vector<uint8_t> grey;  // width x height, 0 black to 255 white, rows top first
 };
 
+// Fills a preview from grey rows of a picture of `width` x `height`, handed
+// over top first, all of them or only those it asks for: the preview's size
+// is set at once, inside the box it starts as.
+class PreviewSampler {
+public:
+    PreviewSampler(GreyPreview& preview, uint16_t width, uint16_t height);
+    // Takes grey row `index` into the view rows that sample it; the index
+    // of the next picture row the view needs, the height when it has all.
+    uint16_t take(const uint8_t* grey, uint16_t index);
+
+private:
+    GreyPreview& preview_;
+    uint16_t width_, height_;
+    uint16_t next_row_ = 0;  // of the view
+};
+
 // Grey rows of `width` pixels, as a driver delivers them under
 // INKM_FLAGS_GREY, made black and white with `method` one at a time, top
 // first; `preview`, when given (its size the box it must fit), gets the
@@ -49,9 +66,8 @@ public:
 private:
     imageops::GreyToMono mono_;
     std::vector<uint8_t> row_;
-    GreyPreview* preview_;
+    std::optional<PreviewSampler> preview_;
     uint16_t width_, height_;
-    uint16_t next_preview_row_ = 0;
 };
 
 // Whether the driver that filled `info` delivers the picture as grey rows.
@@ -63,6 +79,15 @@ bool grey_rows(const ImageInfo& info);
 // the way. A two-colour picture loads as load_picture_file loads it.
 uint16_t load_converted_picture(ImageInfo& info, std::string_view dos_path, imageops::Dither method,
                                 GreyPreview* preview = nullptr);
+
+// Whether the driver that filled `info` can hand over only the rows a
+// preview needs (INKM_GREY_ROWS_SKIP), so that a preview costs next to
+// nothing before the picture is converted.
+bool grey_rows_skip(const ImageInfo& info);
+
+// Only the preview of the colour picture at a DOS path, from the few rows
+// it needs; no image memory is taken. 0, or the driver's code.
+uint16_t sample_preview(ImageInfo& info, std::string_view dos_path, GreyPreview& preview);
 
 // Writes the rows through the driver for the path's extension. The driver
 // writes a new unnamed file beside the target, which replaces the target

@@ -32,7 +32,9 @@ extern "C" {
 #define INKM_INFO_CREATOR 845        /* 20 bytes, NUL-terminated */
 #define INKM_INFO_CREATOR_SIZE 20
 #define INKM_INFO_GREY_ROWS 865      /* u8, set by read header: nonzero when load rows
-                                        delivers this picture as grey rows (INKM_FLAGS_GREY) */
+                                        delivers this picture as grey rows (INKM_FLAGS_GREY),
+                                        with INKM_GREY_ROWS_SKIP when it can skip rows */
+#define INKM_GREY_ROWS_SKIP 0x02     /* load rows reads only the rows asked for (INKM_FLAGS_SAMPLE) */
 
 /* Error codes a driver answers (0 is success). */
 enum {
@@ -61,6 +63,13 @@ enum {
  * stored colour; the program makes them black and white. The program asks
  * only when read header set the mark. */
 #define INKM_FLAGS_GREY 0x400
+/* With INKM_FLAGS_GREY: the program wants only some rows (a preview). The
+ * sink answers the index of the next row it wants, always past the one
+ * handed over (0 still stops the load); a driver that marked
+ * INKM_GREY_ROWS_SKIP goes straight to that row and ends with success at an
+ * answer past the last row. Any other driver hands over every row, as
+ * without the flag. */
+#define INKM_FLAGS_SAMPLE 0x800
 
 /* The grey of a stored colour, 0 to 255 a channel: 0.299 R + 0.587 G +
  * 0.114 B as netpbm's ppmtopgm computes it for 8-bit samples: weights in

@@ -151,7 +151,9 @@ uint16_t read_header(uint8_t* info, const char* path) {
     le::put16(r, INKM_INFO_BYTES_PER_ROW, bytes_per_row);
     le::put16(r, INKM_INFO_BITS_PER_PIXEL, h.bits_per_pixel);
     le::put32(r, INKM_INFO_UNPACKED_SIZE, uint32_t{bytes_per_row} * h.height);
-    le::put8(r, INKM_INFO_GREY_ROWS, h.bits_per_pixel != 1 && (h.compression == 0 || run_length(h)));
+    // Uncompressed rows can be found without reading the ones before them.
+    const bool grey = h.bits_per_pixel != 1 && (h.compression == 0 || run_length(h));
+    le::put8(r, INKM_INFO_GREY_ROWS, grey ? (h.compression == 0 ? 1 | INKM_GREY_ROWS_SKIP : 1) : 0);
     // Rows reach the program in its own convention, whatever the file's.
     for (size_t i = 0; i < 3; ++i) le::put8(r, INKM_INFO_PALETTE + 3 + i, 0xFF);
     return INKM_OK;
@@ -284,11 +286,26 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
     const long size = std::ftell(file);
     if (size < 0 || static_cast<uint64_t>(size) < needed) return INKM_ERR_READING;
 
+    const size_t stride = h.stride();
+    if (grey && (flags & INKM_FLAGS_SAMPLE)) {
+        // Only the rows the sink asks for, each read on its own.
+        std::vector<uint8_t> stored(stride);
+        for (uint32_t y = 0; y < h.height;) {
+            const uint32_t at_row = h.top_down ? y : h.height - 1u - y;
+            if (std::fseek(file, static_cast<long>(uint64_t{h.data_offset} + uint64_t{at_row} * stride), SEEK_SET) != 0 ||
+                std::fread(stored.data(), 1, n, file) != n)
+                return INKM_ERR_READING;
+            grey_row(stored.data(), h, palette, grey_out.data());
+            const uint16_t next = sink->put(sink->context, grey_out.data(), static_cast<uint16_t>(y));
+            if (next == 0) return INKM_ERR_CANCELLED;
+            y = std::max<uint32_t>(next, y + 1);
+        }
+        return INKM_OK;
+    }
     const uint8_t flip = one_is_white(h) ? 0x00 : 0xFF;
     const uint8_t pad = padding_mask(h.width);
     // Rows are read many at a time: a stretch of the file holds rows in
     // stored order, handed over top first.
-    const size_t stride = h.stride();
     const size_t per_read = std::max<size_t>(1, kBlockSize / stride);
     std::vector<uint8_t> block(per_read * stride);
     for (uint32_t done = 0; done < h.height;) {

@@ -9,7 +9,8 @@
 // Deeper files are reported with their real depth (2, 4, 8, 16, 24, 32);
 // the uncompressed ones, and RLE8 and RLE4 up to 64 MB of pixels, are marked
 // for grey rows and loaded only as those (INKM_FLAGS_GREY): the palette's
-// colours, 5-bit RGB, or 8-bit blue, green, red, through inkm_grey. Bit-field
+// colours, 5-bit RGB, or 8-bit blue, green, red, through inkm_grey. An
+// uncompressed one also reads only the rows asked for (INKM_FLAGS_SAMPLE). Bit-field
 // files stay too many colours; a compressed 1-bit file
 // (a 1-bit RLE or Huffman file is outside every writer's layout) is bad data.
 //

@@ -57,6 +57,8 @@ struct Header {
     bool interlaced = false;
     size_t palette_colours = 0;        // usable entries: at most 2^depth
     std::array<uint8_t, 6> palette{};  // the first two of them
+    // The grey of every index; past the palette black, as libpng expands them.
+    std::array<uint8_t, 256> index_grey{};
 
     uint16_t bits_per_pixel() const {
         return png_codec::bits_per_pixel(colour_type, bit_depth, interlaced, palette_colours);
@@ -116,6 +118,8 @@ uint16_t run_header(png_structp png, png_infop info, std::FILE* file, Header* h)
             h->palette[3 * i + 1] = entries[i].green;
             h->palette[3 * i + 2] = entries[i].blue;
         }
+        for (size_t i = 0; i < h->palette_colours; ++i)
+            h->index_grey[i] = inkm_grey(entries[i].red, entries[i].green, entries[i].blue);
     }
     return INKM_OK;
 }
@@ -149,8 +153,11 @@ struct LoadJob {
 };
 
 uint16_t deliver(LoadJob* job, std::span<const uint8_t> stored, uint32_t y) {
-    if (job->grey)
-        grey_row(stored, job->header->colour_type, job->header->width, job->row);
+    const Header& h = *job->header;
+    if (job->grey && h.colour_type == kPalette)
+        for (uint32_t x = 0; x < h.width; ++x) job->row[x] = h.index_grey[stored[x]];
+    else if (job->grey)
+        grey_row(stored, h.colour_type, h.width, job->row);
     else if (!convert_row(stored, job->header->bit_depth, job->header->width, job->inks, job->row))
         return INKM_ERR_BAD_DATA;
     if (!job->sink->put(job->sink->context, job->row.data(), static_cast<uint16_t>(y)))
@@ -158,9 +165,14 @@ uint16_t deliver(LoadJob* job, std::span<const uint8_t> stored, uint32_t y) {
     return INKM_OK;
 }
 
-// Samples become 8 bits, the palette its colours, and alpha is dropped:
-// what is left is grey or RGB, one byte a channel.
-void set_grey_transforms(png_structp png) {
+// Samples become 8 bits, and alpha is dropped: what is left is grey or
+// RGB, one byte a channel, or a palette index a byte (its grey a table
+// lookup, not three samples to weigh).
+void set_grey_transforms(png_structp png, uint8_t colour_type) {
+    if (colour_type == kPalette) {
+        png_set_packing(png);
+        return;
+    }
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_strip_alpha(png);
@@ -168,7 +180,7 @@ void set_grey_transforms(png_structp png) {
 
 uint16_t run_rows(png_structp png, png_infop info, LoadJob* job) {
     INKM_PNG_GUARD(png, INKM_ERR_BAD_DATA)
-    if (job->grey) set_grey_transforms(png);
+    if (job->grey) set_grey_transforms(png, job->header->colour_type);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     // libpng writes rows as long as its transformations make them: they
@@ -487,8 +499,8 @@ uint16_t load_rows(uint8_t* info, const char* path, const InkmRowSink* sink, uin
     if (le::get16(rec, INKM_INFO_WIDTH) != h.width || le::get16(rec, INKM_INFO_HEIGHT) != h.height)
         return INKM_ERR_BAD_DATA;
 
-    // Grey rows come from 8-bit samples, one channel or three.
-    const size_t channels = colour_samples(h.colour_type) ? 3 : 1;
+    // Grey rows come from 8-bit samples, one channel or three, or indexes.
+    const size_t channels = h.colour_type == kRgb || h.colour_type == kRgba ? 3 : 1;
     const size_t stored_size = grey ? size_t{h.width} * channels : (size_t{h.width} * h.bit_depth + 7) / 8;
     // An interlaced picture is held whole until its last pass.
     if (grey && h.interlaced && stored_size * h.height > kMaxInterlacedGrey) return INKM_ERR_MEMORY;

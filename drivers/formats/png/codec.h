@@ -56,8 +56,8 @@ Inks palette_inks(std::span<const uint8_t> rgb);
 bool convert_row(std::span<const uint8_t> stored, uint8_t bit_depth, uint32_t width,
                  const Inks& inks, std::span<uint8_t> row);
 
-// One grey row from one row of 8-bit samples: grey as it is, RGB (and the
-// palette expanded to it) through inkm_grey.
+// One grey row from one row of 8-bit samples: grey as it is, RGB through
+// inkm_grey. (A palette picture's indexes go through a table of their grey.)
 void grey_row(std::span<const uint8_t> samples, uint8_t colour_type, uint32_t width,
               std::span<uint8_t> grey);
 

@@ -409,18 +409,20 @@ TEST(BmpGreyRows, DeeperFilesComeAsGreyRowsTopFirst) {
     // Stored bottom first: rows (1 2 1 2), (3 4 5 0), (6 6 6 6) of palette
     // indexes, so the grey rows top first are 96.., 48 64 80 0, 16 32 16 32.
     const std::vector<Bytes> want = {{96, 96, 96, 96}, {48, 64, 80, 0}, {16, 32, 16, 32}};
+    // Uncompressed rows can be skipped to; run-length rows cannot.
     const struct {
         const char* name;
         Bytes file;
+        bool skips;
     } cases[] = {
-        {"8 bits", deep_file(8, 0, {1, 2, 1, 2, 3, 4, 5, 0, 6, 6, 6, 6})},
-        {"4 bits", deep_file(4, 0, {0x12, 0x12, 0, 0, 0x34, 0x50, 0, 0, 0x66, 0x66, 0, 0})},
+        {"8 bits", deep_file(8, 0, {1, 2, 1, 2, 3, 4, 5, 0, 6, 6, 6, 6}), true},
+        {"4 bits", deep_file(4, 0, {0x12, 0x12, 0, 0, 0x34, 0x50, 0, 0, 0x66, 0x66, 0, 0}), true},
         {"24 bits", deep_file(24, 0, {16, 16, 16, 32, 32, 32, 16, 16, 16, 32, 32, 32,
                                       48, 48, 48, 64, 64, 64, 80, 80, 80, 0, 0, 0,
-                                      96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96})},
+                                      96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96, 96}), true},
         // Absolute stretches (one padded to a word), a line ended early, a run.
-        {"RLE8", deep_file(8, 1, {0, 4, 1, 2, 1, 2, 0, 0, 0, 3, 3, 4, 5, 0, 0, 0, 4, 6, 0, 1})},
-        {"RLE4", deep_file(4, 2, {4, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 0, 4, 0x66, 0, 1})},
+        {"RLE8", deep_file(8, 1, {0, 4, 1, 2, 1, 2, 0, 0, 0, 3, 3, 4, 5, 0, 0, 0, 4, 6, 0, 1}), false},
+        {"RLE4", deep_file(4, 2, {4, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 0, 4, 0x66, 0, 1}), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -438,5 +440,25 @@ TEST(BmpGreyRows, DeeperFilesComeAsGreyRowsTopFirst) {
         ASSERT_EQ(bmp::load_rows(info.data(), path.c_str(), &sink, INKM_FLAGS_PICTURE | INKM_FLAGS_GREY), INKM_OK);
         EXPECT_EQ(rows.rows, want);
         EXPECT_EQ(rows.indices, (std::vector<uint16_t>{0, 1, 2}));
+
+        // A sample of every other row: only rows 0 and 2 are read when the
+        // file can skip, every row otherwise.
+        EXPECT_EQ((info[INKM_INFO_GREY_ROWS] & INKM_GREY_ROWS_SKIP) != 0, c.skips);
+        Collector sampled;
+        sampled.row_size = 4;
+        const InkmRowSink every_other{[](void* context, const uint8_t* row, uint16_t index) -> uint16_t {
+                                          Collector::put(context, row, index);
+                                          return static_cast<uint16_t>(index + 2);
+                                      },
+                                      &sampled};
+        ASSERT_EQ(bmp::load_rows(info.data(), path.c_str(), &every_other,
+                                 INKM_FLAGS_PICTURE | INKM_FLAGS_GREY | INKM_FLAGS_SAMPLE),
+                  INKM_OK);
+        if (c.skips) {
+            EXPECT_EQ(sampled.rows, (std::vector<Bytes>{want[0], want[2]}));
+            EXPECT_EQ(sampled.indices, (std::vector<uint16_t>{0, 2}));
+        } else {
+            EXPECT_EQ(sampled.rows, want);
+        }
     }
 }

@@ -325,6 +325,53 @@ INSTANTIATE_TEST_SUITE_P(
                       DeepCase{"Palette8BitTwoColoursInterlaced", palette(8, kBlackWhite, 1, 0, true), 8}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// A palette picture of more than two colours comes as grey rows: each
+// index's colour weighed as ppmtopgm weighs it (red 77, green 149, blue 29
+// of 255), and an index past the palette black, as libpng expands it; at
+// every index depth, interlaced or not.
+TEST_F(PngCodec, PalettePicturesComeAsTheGreyOfEachIndex) {
+    const Bytes rgb{255, 0, 0, 0, 255, 0, 0, 0, 255};
+    const Bytes indexes{0, 1, 2, 3, 0, 2, 1};  // 3 lies past the palette
+    const Bytes want{77, 149, 29, 0, 77, 29, 149};
+    const uint32_t width = 7, height = 3;
+    for (const uint8_t depth : {uint8_t{2}, uint8_t{4}, uint8_t{8}})
+        for (const uint8_t interlace : {uint8_t{0}, uint8_t{1}}) {
+            SCOPED_TRACE(::testing::Message() << int(depth) << " bits, interlace " << int(interlace));
+            // Every row holds the same indexes, so each pass of an interlaced
+            // file is made of whole rows of them too.
+            Bytes raw;
+            const auto add_rows = [&](uint32_t rows, uint32_t first_x, uint32_t step) {
+                for (uint32_t y = 0; y < rows; ++y) {
+                    Bytes packed;
+                    size_t bit = 0;
+                    for (uint32_t x = first_x; x < width; x += step, bit += depth) {
+                        if (bit % 8 == 0) packed.push_back(0);
+                        packed.back() |= static_cast<uint8_t>(indexes[x] << (8 - depth - bit % 8));
+                    }
+                    if (packed.empty()) continue;
+                    raw.push_back(0);  // filter: none
+                    raw.insert(raw.end(), packed.begin(), packed.end());
+                }
+            };
+            if (interlace) {
+                // Adam7 passes over 7 x 3: (first x, x step, rows).
+                const uint32_t passes[7][3] = {{0, 8, 1}, {4, 8, 1}, {0, 4, 0}, {2, 4, 1}, {0, 2, 1}, {1, 2, 2}, {0, 1, 1}};
+                for (const auto& p : passes) add_rows(p[2], p[0], p[1]);
+            } else {
+                add_rows(height, 0, 1);
+            }
+            write_bytes("pal.png", RawPng().ihdr(width, height, depth, 3, interlace).chunk("PLTE", rgb).idat(raw).iend().bytes);
+            ASSERT_EQ(png_codec::read_header(info_, file("pal.png").c_str()), INKM_OK);
+            EXPECT_EQ(u16(INKM_INFO_BITS_PER_PIXEL), depth);
+            Sink sink;
+            sink.bytes = width;
+            ASSERT_EQ(png_codec::load_rows(info_, file("pal.png").c_str(), &sink.sink,
+                                           INKM_FLAGS_PICTURE | INKM_FLAGS_GREY),
+                      INKM_OK);
+            EXPECT_EQ(sink.rows, std::vector<Bytes>(height, want));
+        }
+}
+
 // --- Bad, truncated and lying files ---------------------------------------
 
 Bytes grey_rows(uint32_t width, uint32_t rows, uint8_t fill = 0x5A) {
