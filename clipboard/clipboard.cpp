@@ -177,15 +177,7 @@ bool take_from_desktop(const platform::DesktopPicture& d) {
         return false;
     }
     if (g_clipboard.image && same_pixels(*block, *g_clipboard.image)) return true;
-    free_blocks();
-    g_clipboard.image = std::move(block);
-    if (!charge_blocks()) {
-        paste_item(false);
-        ui::report_error(ui::kErrAllocatingMemory);
-        return false;
-    }
-    paste_item(true);
-    return true;
+    return set_image(std::move(*block));
 }
 
 }  // namespace
@@ -285,9 +277,9 @@ void copy_command(int) { copy(); }
 void paste_command(int) { paste(); }
 void clear_command(int) { clear(); }
 
-bool set_image(const canvas::ImageBlock& image) {
+bool set_image(canvas::ImageBlock image) {
     free_blocks();
-    g_clipboard.image = image;
+    g_clipboard.image = std::move(image);
     if (!charge_blocks()) {
         paste_item(false);
         ui::report_error(ui::kErrAllocatingMemory);

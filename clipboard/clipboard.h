@@ -62,7 +62,7 @@ void refresh_paste_item();
 // The clipboard becomes a copy of `image`, without a mask, and Paste is
 // enabled. When the heap cannot hold it: "Error allocating memory", the
 // clipboard empty and Paste disabled; false then.
-bool set_image(const canvas::ImageBlock& image);
+bool set_image(canvas::ImageBlock image);
 
 // The preview rows of the Clipboard window: the clipboard's top-left
 // 208 x 208 pixels as they show through the inverted drawing mode, with
