@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     const fs::path fifo = dir / "fifo";
     mkfifo(fifo.c_str(), 0600);
     const int holder = open(fifo.c_str(), O_RDWR);  // a reader that never reads
-    platform::StandInPrintService stalled({{"office"}, "office", true, ""});
+    platform::StandInPrintService stalled({{"office"}, "office", true, "", false});
     struct Case {
         const char* name;
         std::string destination;

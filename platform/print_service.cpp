@@ -92,9 +92,16 @@ void run_job(ServiceJob& j, PrintServiceSession& session) {
     std::string printer, why;
     switch (session.find(j.queue, printer, why)) {
         case PrintServiceSession::Found::NoDefault: {
-            const std::lock_guard lock(j.m);
-            // A job stopped meanwhile goes nowhere else.
-            if (!j.cancelled) j.phase = ServiceJob::Phase::NoDefault;
+            bool timed_out = false;
+            {
+                const std::lock_guard lock(j.m);
+                timed_out = j.timed_out;
+                // A job stopped meanwhile goes nowhere else.
+                if (!timed_out && !j.cancelled) j.phase = ServiceJob::Phase::NoDefault;
+            }
+            // A service that stopped answering has not said it has no
+            // default printer: the job fails instead of going to the file.
+            if (timed_out) fail_with(j, why);
             return;
         }
         case PrintServiceSession::Found::Failed:

@@ -29,6 +29,7 @@ public:
         std::string default_printer;  // empty: none
         bool stalls = false;          // takes no byte
         std::string refuses;          // the reason the service refuses every job at its end; empty: none
+        bool silent = false;          // never answers which printer: it is only given up on
     };
 
     explicit StandInPrintService(Setup setup) : state_(std::make_shared<State>()) { state_->setup = std::move(setup); }
@@ -54,6 +55,17 @@ private:
         Session(std::shared_ptr<State> state, KeepWaiting keep_waiting)
             : state_(std::move(state)), keep_waiting_(std::move(keep_waiting)) {}
         Found find(const std::string& queue, std::string& printer, std::string& why) override {
+            bool silent = false;
+            {
+                const std::lock_guard lock(state_->m);
+                silent = state_->setup.silent;
+            }
+            if (silent) {
+                // As CUPS's lookup given up on: no destination found.
+                while (keep_waiting_()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                why = "no answer";
+                return queue.empty() ? Found::NoDefault : Found::Failed;
+            }
             const std::lock_guard lock(state_->m);
             const auto& names = state_->setup.printers;
             printer = queue.empty() ? state_->setup.default_printer : queue;

@@ -207,7 +207,7 @@ TEST_F(PrintDialog, AFailingPortEndsTheJobWithBadDevice) {
 // PostScript for the PostScript kinds (for it to convert) and raw for the
 // others, and its bytes as a file port gets them.
 TEST_F(PrintDialog, ThePrintServiceGetsTheJobAsItIs) {
-    platform::StandInPrintService service({{"office", "lab"}, "office", false, ""});
+    platform::StandInPrintService service({{"office", "lab"}, "office", false, "", false});
     app::state().document_name = "ROSES.PCX";
     struct Case {
         int kind;
@@ -250,17 +250,22 @@ TEST_F(PrintDialog, PrintServiceFailuresEndTheJobWithBadDevice) {
         std::string destination;
     };
     const Case cases[] = {
-        {"no such queue", {{"office"}, "office", false, ""}, "cups:attic"},
-        {"the job refused", {{"office"}, "office", false, "document-format not supported"}, ""},
+        {"no such queue", {{"office"}, "office", false, "", false}, "cups:attic"},
+        {"the job refused", {{"office"}, "office", false, "document-format not supported", false}, ""},
+        // A service that never says which printer is its default has not
+        // said it has none: the job fails, it does not go to the port's file.
+        {"no answer for the default printer", {{"office"}, "office", false, "", true}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::StandInPrintService service(c.setup);
         tm.machine().printers[0].destination = c.destination;
         tm.machine().printers[0].service = service.service();
+        tm.machine().printers[0].stall_limit_ms = 300;
         tm.queue("wait 1000\n");
         EXPECT_EQ(printing::print_job(1), 11);
         for (const auto& job : service.jobs()) EXPECT_FALSE(job.finished);
+        EXPECT_NE(tm.machine().printers[0].used, "lpt1.prn");
         expect_picture_unchanged();
     }
 }
@@ -268,7 +273,7 @@ TEST_F(PrintDialog, PrintServiceFailuresEndTheJobWithBadDevice) {
 // A machine whose service has no default printer prints to lpt1.prn in the
 // current folder.
 TEST_F(PrintDialog, WithoutADefaultPrinterTheJobGoesToTheFile) {
-    platform::StandInPrintService service({{"lab"}, "", false, ""});
+    platform::StandInPrintService service({{"lab"}, "", false, "", false});
     app::config().set_word(app::Word::DefaultPrinter, 0);  // LaserJet
     tm.machine().printers[0].destination = "";
     tm.machine().printers[0].service = service.service();
@@ -288,7 +293,7 @@ TEST_F(PrintDialog, WithoutADefaultPrinterTheJobGoesToTheFile) {
 // A service that takes nothing holds the job until Esc, which ends it at
 // once (no wait for the port's 15 s), and the service never has the job.
 TEST_F(PrintDialog, EscEndsAJobTheServiceDoesNotTake) {
-    platform::StandInPrintService service({{"office"}, "office", true, ""});
+    platform::StandInPrintService service({{"office"}, "office", true, "", false});
     app::config().set_word(app::Word::DefaultPrinter, 0);
     open_picture(1600, 400);  // more than the port and the service's buffer hold
     tm.machine().printers[0].destination = "";
