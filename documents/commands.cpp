@@ -213,11 +213,7 @@ void new_command(int) {
                 return ui::Step::Continue;
             }
             if (!(flags & ui::kHitPushButton)) return ui::Step::Beep;
-            ui::PushButton* b = ui::find_push_button(d, p);
-            ui::press_button(b);
-            if (b != &ok && b != &cancel) return ui::Step::Continue;
-            ok_pressed = b == &ok;
-            return ui::Step::Close;
+            return ui::press_ok_or_cancel(d, p, ok, cancel, ok_pressed);
         });
     }
     if (!ok_pressed) return;

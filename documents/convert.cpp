@@ -87,11 +87,7 @@ uint16_t choose_dither(const GreyPreview& preview, imageops::Dither& method) {
             return ui::Step::Continue;
         }
         if (!(flags & ui::kHitPushButton)) return ui::Step::Beep;
-        ui::PushButton* b = ui::find_push_button(d, p);
-        ui::press_button(b);
-        if (b != &ok && b != &cancel) return ui::Step::Continue;
-        ok_pressed = b == &ok;
-        return ui::Step::Close;
+        return ui::press_ok_or_cancel(d, p, ok, cancel, ok_pressed);
     });
     if (!ok_pressed) return ui::kErrTooManyColours;
     method = kMethods[chosen];

@@ -184,12 +184,7 @@ int scale_factor_dialog(double& horizontal, double& vertical) {
             ui::draw(*c);
             return ui::Step::Continue;
         }
-        if (flags & ui::kHitPushButton) {
-            ui::PushButton* b = ui::find_push_button(d, p);
-            ui::press_button(b);
-            if (b == &ok) accepted = true;
-            return b == &ok || b == &cancel ? ui::Step::Close : ui::Step::Continue;
-        }
+        if (flags & ui::kHitPushButton) return ui::press_ok_or_cancel(d, p, ok, cancel, accepted);
         return ui::Step::Beep;
     });
     if (accepted) {

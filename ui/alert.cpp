@@ -46,11 +46,7 @@ bool confirm(std::string_view line1, std::string_view line2) {
     bool result = false;
     run_dialog(d, [&](uint16_t flags, Point p) {
         if (!(flags & kHitPushButton)) return Step::Beep;
-        PushButton* b = find_push_button(d, p);
-        press_button(b);
-        if (b != &ok && b != &cancel) return Step::Continue;
-        result = b == &ok;
-        return Step::Close;
+        return press_ok_or_cancel(d, p, ok, cancel, result);
     });
     return result;
 }

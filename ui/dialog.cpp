@@ -296,6 +296,14 @@ void press_button(PushButton* b) {
     draw_text(b->rect.left + 8, b->rect.top + 4, b->label, b->mask);
 }
 
+Step press_ok_or_cancel(const Dialog& d, Point p, const PushButton& ok, const PushButton& cancel, bool& accepted) {
+    PushButton* b = find_push_button(d, p);
+    press_button(b);
+    if (b != &ok && b != &cancel) return Step::Continue;
+    accepted = b == &ok;
+    return Step::Close;
+}
+
 uint16_t press_icon_button(IconButton& b) {
     Point p;
     read_position(p);

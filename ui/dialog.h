@@ -195,6 +195,10 @@ void erase_thumb(const ScrollBar& s);
 
 // --- The modal loop ---
 enum class Step { Continue, Close, Beep };
+// A press on a push button of a dialog that ends with Ok or Cancel: the
+// button's press feedback, then Close with `accepted` saying which of the two
+// it was, or Continue for any other button.
+Step press_ok_or_cancel(const Dialog& d, Point p, const PushButton& ok, const PushButton& cancel, bool& accepted);
 // Each pass: the shared keys, then a mouse poll; a press goes to on_press
 // with its hit flags (0 for none: the press beeps unless on_press handles
 // it). `each_pass`, when given, runs first in every pass and may end the
