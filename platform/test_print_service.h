@@ -55,14 +55,9 @@ private:
         Session(std::shared_ptr<State> state, KeepWaiting keep_waiting)
             : state_(std::move(state)), keep_waiting_(std::move(keep_waiting)) {}
         Found find(const std::string& queue, std::string& printer, std::string& why) override {
-            bool silent = false;
-            {
-                const std::lock_guard lock(state_->m);
-                silent = state_->setup.silent;
-            }
-            if (silent) {
+            if (setting(&Setup::silent)) {
                 // As CUPS's lookup given up on: no destination found.
-                while (keep_waiting_()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                wait_until_given_up();
                 why = "no answer";
                 return queue.empty() ? Found::NoDefault : Found::Failed;
             }
@@ -81,13 +76,8 @@ private:
             return true;
         }
         bool write(std::span<const uint8_t> bytes, std::string& why) override {
-            bool stalls = false;
-            {
-                const std::lock_guard lock(state_->m);
-                stalls = state_->setup.stalls;
-            }
-            if (stalls) {
-                while (keep_waiting_()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (setting(&Setup::stalls)) {
+                wait_until_given_up();
                 why = "stalled";
                 return false;
             }
@@ -103,6 +93,15 @@ private:
         }
 
     private:
+        bool setting(bool Setup::*flag) const {
+            const std::lock_guard lock(state_->m);
+            return state_->setup.*flag;
+        }
+        // A service that never answers: only the port gives up on it.
+        void wait_until_given_up() const {
+            while (keep_waiting_()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+
         std::shared_ptr<State> state_;
         KeepWaiting keep_waiting_;
         size_t job_ = 0;
