@@ -23,8 +23,12 @@
 # given (atkinson, ordered, threshold). A time is a run with the file less
 # a run without one; the table shows the medians and the ratio of the
 # medians. The target: colour open and conversion within 2 x the two-colour
-# open. The floors follow (bench/colour_floor.cpp): the same file only read
-# (or decoded), then turned to grey, then each method, without the program.
+# open. The floors follow (bench/colour_floor.cpp, medians of as many runs):
+# the same file only read (or decoded), then turned to grey, then each
+# method, on one thread, without the program. The program converts on
+# worker threads while its driver reads on, so what the conversion itself
+# adds is the colour open less the file's "grey" floor (reading it as the
+# grey rows the driver delivers); that line shows it against the target.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 W=32752 H=32759 runs=3 build=$root/build method=diffusion format=bmp
@@ -89,5 +93,13 @@ printf 'picture %s x %s, %s, %s, %s runs (medians, start-up of %.2f s taken off)
 printf '  two-colour open            %7.2f s\n' "$mono"
 printf '  colour open and convert    %7.2f s\n' "$colour"
 printf '  ratio                      %7.2f (target: at most 2)\n' "$(echo "$colour / $mono" | bc -l)"
-echo "floors, one thread, the colour file without the program (one run):"
-"$floor" COLOUR.$ext | sed 's/^/  /'
+: > floors.txt
+for ((i = 0; i < runs; i++)); do "$floor" COLOUR.$ext >> floors.txt; done
+floor_of() { awk -v k="$1" '$1 == k {print $2}' floors.txt | median; }
+grey=$(floor_of grey)
+added=$(echo "$colour - $grey" | bc)
+printf '  conversion on top of reading the colour file as grey rows (%.2f s):\n' "$grey"
+printf '                             %7.2f s, %.2f x the two-colour open (target: at most 2)\n' \
+    "$added" "$(echo "$added / $mono" | bc -l)"
+echo "floors, one thread, the colour file without the program ($runs runs, medians):"
+for k in read grey diffusion atkinson ordered threshold; do printf '  %-12s%6.2f s\n' "$k" "$(floor_of $k)"; done

@@ -8,7 +8,8 @@
 // Each pass goes over the whole picture and prints its seconds:
 //   read        the BMP's bytes from the page cache, or the PNG decoded
 //               to its palette indexes, nothing more
-//   grey        and each row's palette indexes to grey (a table lookup)
+//   grey        and each row's palette indexes to grey (the drivers' table
+//               lookup)
 //   diffusion, atkinson, ordered, threshold
 //               and each grey row made black and white by imageops
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <png.h>
 
 #include "drivers/sdk/inkm_driver.h"
+#include "drivers/support/row_bits.h"
 #include "imageops/grey_to_mono.h"
 
 namespace {
@@ -130,9 +132,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> grey(p.width), out((p.width + 7) / 8);
     unsigned sum = 0;  // keeps the passes from being optimised away
     timed("read", [&] { return pass(p, [&](const uint8_t* row) { sum += row[0]; }); });
-    const auto to_grey = [&](const uint8_t* row) {
-        for (uint32_t x = 0; x < p.width; ++x) grey[x] = p.grey[row[x]];
-    };
+    const auto to_grey = [&](const uint8_t* row) { driver_support::look_up_bytes(grey.data(), row, p.width, p.grey); };
     timed("grey", [&] { return pass(p, [&](const uint8_t* row) { to_grey(row); sum += grey[0]; }); });
     const struct {
         const char* name;

@@ -101,9 +101,15 @@ uint16_t import_sink(void*, const uint8_t* row, uint16_t index) {
 // A colour file's grey rows made black and white into the clipboard picture.
 uint16_t import_grey_sink(void* context, const uint8_t* grey, uint16_t index) {
     if (!g_clipboard.image) return 0;
-    const std::span<const uint8_t> row = static_cast<documents::GreyConversion*>(context)->convert(grey, index);
-    if (!row.empty()) std::copy(row.begin(), row.end(), g_clipboard.image->row(index).begin());
+    static_cast<documents::GreyConversion*>(context)->take(grey, index);
     return 1;
+}
+
+// Where the converted rows of a colour picture go: row `index` of `block`.
+documents::GreyConversion::Store rows_into(canvas::ImageBlock& block) {
+    return [&block](uint32_t index, std::span<const uint8_t> row) {
+        std::copy(row.begin(), row.end(), block.row(static_cast<int>(index)).begin());
+    };
 }
 
 const uint8_t* export_row(void*, uint16_t index) {
@@ -134,11 +140,9 @@ uint16_t block_of(const platform::GreyPicture& picture, std::optional<canvas::Im
     const auto convert = [&](imageops::Dither method, documents::GreyPreview* preview) -> uint16_t {
         block = canvas::ImageBlock::create(w, h, 0xFF);
         if (!block) return ui::kErrAllocatingMemory;
-        documents::GreyConversion conversion(method, w, h, preview);
-        for (uint16_t r = 0; r < h; ++r) {
-            const std::span<const uint8_t> row = conversion.convert(&picture.grey[size_t{r} * w], r);
-            std::copy(row.begin(), row.end(), block->row(r).begin());
-        }
+        documents::GreyConversion conversion(method, w, h, preview, rows_into(*block));
+        for (uint16_t r = 0; r < h; ++r) conversion.take(&picture.grey[size_t{r} * w], r);
+        conversion.finish();
         return 0;
     };
     if (picture.two_colour()) return convert(imageops::Dither::Threshold, nullptr);
@@ -388,11 +392,13 @@ void import_file() {
         code = documents::convert_with_questions(
             c.name + c.extension,
             [&](imageops::Dither method, documents::GreyPreview* preview) {
-                documents::GreyConversion conversion(method, width, height, preview);
+                documents::GreyConversion conversion(method, width, height, preview,
+                                                     rows_into(*g_clipboard.image));
                 const InkmRowSink sink{import_grey_sink, &conversion};
                 ui::busy_pointer();
                 const uint16_t result = driver->load_rows(info.data(), checked.c_str(), &sink,
                                                           INKM_FLAGS_PICTURE | INKM_FLAGS_GREY);
+                if (result == 0) conversion.finish();
                 ui::arrow_pointer();
                 return result;
             },

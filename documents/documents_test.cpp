@@ -79,17 +79,24 @@ TEST(GreyConversion, ThePreviewSamplesThePictureInItsProportions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
         documents::GreyPreview preview;
-        documents::GreyConversion conversion(imageops::Dither::Threshold, c.width, c.height, &preview);
+        std::vector<uint32_t> stored;
+        documents::GreyConversion conversion(imageops::Dither::Threshold, c.width, c.height, &preview,
+                                             [&](uint32_t index, std::span<const uint8_t> row) {
+                                                 ASSERT_EQ(row.size(), (c.width + 7u) / 8u);
+                                                 // Pixel 0 of row y is grey 3 y.
+                                                 EXPECT_EQ((row[0] >> 7) & 1, 3 * index % 256 >= 128) << index;
+                                                 stored.push_back(index);
+                                             });
         ASSERT_EQ(preview.width, c.view_width);
         ASSERT_EQ(preview.height, c.view_height);
         std::vector<uint8_t> grey(c.width);
-        for (uint16_t y = 0; y < c.height; ++y) {
+        for (uint16_t y = 0; y <= c.height; ++y) {  // and a row past the picture
             for (uint16_t x = 0; x < c.width; ++x) grey[x] = static_cast<uint8_t>((x + 3 * y) % 256);
-            const std::span<const uint8_t> row = conversion.convert(grey.data(), y);
-            ASSERT_EQ(row.size(), (c.width + 7u) / 8u);
-            EXPECT_EQ((row[0] >> 7) & 1, grey[0] >= 128) << y;
+            conversion.take(grey.data(), y);
         }
-        EXPECT_TRUE(conversion.convert(grey.data(), c.height).empty()) << "a row past the picture";
+        conversion.finish();
+        ASSERT_EQ(stored.size(), c.height) << "every row once, none past the picture";
+        for (uint32_t y = 0; y < c.height; ++y) EXPECT_EQ(stored[y], y);
         // A sampler handed only the rows it asks for (a driver that skips)
         // makes the same view, from at most one picture row per view row.
         documents::GreyPreview sampled;

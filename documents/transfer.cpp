@@ -73,8 +73,7 @@ struct GreyLoad {
 uint16_t grey_sink(void* context, const uint8_t* grey, uint16_t index) {
     auto& g = *static_cast<GreyLoad*>(context);
     if (!g.progress->step()) return 0;
-    const std::span<const uint8_t> row = g.conversion.convert(grey, index);
-    if (!row.empty()) res::store_row(row, index);
+    g.conversion.take(grey, index);
     return 1;
 }
 
@@ -130,17 +129,20 @@ uint16_t PreviewSampler::take(const uint8_t* grey, uint16_t index) {
     return next_row_ < p.height ? picture_row(next_row_) : height_;
 }
 
-GreyConversion::GreyConversion(imageops::Dither method, uint16_t width, uint16_t height, GreyPreview* preview)
-    : mono_(method, width), row_((width + 7) / 8), width_(width), height_(height) {
+GreyConversion::GreyConversion(imageops::Dither method, uint16_t width, uint16_t height, GreyPreview* preview,
+                               Store store)
+    : width_(width), height_(height),
+      mono_(method, width, imageops::ParallelGreyToMono::workers_for(width, height), std::move(store)) {
     if (preview) preview_.emplace(*preview, width, height);
 }
 
-std::span<const uint8_t> GreyConversion::convert(const uint8_t* grey, uint16_t index) {
-    if (index >= height_) return {};
+void GreyConversion::take(const uint8_t* grey, uint16_t index) {
+    if (index >= height_) return;
     if (preview_) preview_->take(grey, index);
-    mono_.convert(std::span(grey, width_), row_);
-    return row_;
+    mono_.push(std::span(grey, width_), index);
 }
+
+void GreyConversion::finish() { mono_.finish(); }
 
 int progress_cells(uint32_t rows, uint32_t height) {
     if (height == 0) return 0;
@@ -219,9 +221,13 @@ uint16_t load(ImageInfo& info, std::string_view dos_path, const imageops::Dither
     progress.show(display_name(dos_path));
     uint16_t code;
     if (colour) {
-        GreyLoad load{&progress, GreyConversion(*method, width, height, preview)};
+        GreyLoad load{&progress, GreyConversion(*method, width, height, preview,
+                                                [](uint32_t index, std::span<const uint8_t> row) {
+                                                    res::store_row(row, static_cast<int>(index));
+                                                })};
         const InkmRowSink sink{grey_sink, &load};
         code = driver->load_rows(info.data(), path.c_str(), &sink, INKM_FLAGS_PICTURE | INKM_FLAGS_GREY);
+        if (code == 0) load.conversion.finish();
     } else {
         const InkmRowSink sink{picture_sink, &progress};
         code = driver->load_rows(info.data(), path.c_str(), &sink, INKM_FLAGS_PICTURE);

@@ -54,20 +54,25 @@ private:
 };
 
 // Grey rows of `width` pixels, as a driver delivers them under
-// INKM_FLAGS_GREY, made black and white with `method` one at a time, top
-// first; `preview`, when given (its size the box it must fit), gets the
-// scaled-down view on the way.
+// INKM_FLAGS_GREY, made black and white with `method`, top first, each
+// handed to `store` with its index; a large picture is converted on worker
+// threads while the driver reads on. `preview`, when given (its size the
+// box it must fit), gets the scaled-down view on the way.
 class GreyConversion {
 public:
-    GreyConversion(imageops::Dither method, uint16_t width, uint16_t height, GreyPreview* preview);
-    // The program row of grey row `index`; empty for a row past the height.
-    std::span<const uint8_t> convert(const uint8_t* grey, uint16_t index);
+    using Store = imageops::ParallelGreyToMono::RowDone;
+    GreyConversion(imageops::Dither method, uint16_t width, uint16_t height, GreyPreview* preview, Store store);
+    // Grey row `index`; a row past the height is dropped. Earlier rows may
+    // reach `store` meanwhile.
+    void take(const uint8_t* grey, uint16_t index);
+    // Every row taken reaches `store`: call it once the driver has
+    // delivered the picture. Without it the rows still in hand are dropped.
+    void finish();
 
 private:
-    imageops::GreyToMono mono_;
-    std::vector<uint8_t> row_;
     std::optional<PreviewSampler> preview_;
     uint16_t width_, height_;
+    imageops::ParallelGreyToMono mono_;
 };
 
 // Whether the driver that filled `info` delivers the picture as grey rows.

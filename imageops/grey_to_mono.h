@@ -11,9 +11,16 @@
 // Grey values are 0 (black) to 255 (white), as the drivers deliver them
 // (inkm_grey of the stored colour, drivers/sdk/inkm_driver.h). The state it
 // keeps is at most three rows of error, never the picture.
+//
+// A large picture goes through ParallelGreyToMono instead: the same
+// conversion, bit for bit, with rows spread over worker threads while the
+// caller goes on reading the next ones.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,15 +44,55 @@ public:
     void convert(std::span<const uint8_t> grey, std::span<uint8_t> out);
 
 private:
-    void diffuse(std::span<const uint8_t> grey, std::span<uint8_t> out);
-    void atkinson(std::span<const uint8_t> grey, std::span<uint8_t> out);
-
     Dither method_;
     uint32_t width_;
     uint32_t row_ = 0;
     // Error carried to the rows below, in 1/16 grey steps (diffusion) or
     // 1/8 (Atkinson), two columns of margin on each side.
     std::vector<int32_t> cur_, next_, after_;
+};
+
+// The conversion of a whole picture, top to bottom, on worker threads. Row
+// y of the diffusions needs only the part of row y - 1 left of (and just
+// past) where it stands, so consecutive rows run side by side, each a
+// stretch behind the one above; the result is the row-at-a-time one.
+//
+//     imageops::ParallelGreyToMono mono(method, width,
+//         imageops::ParallelGreyToMono::workers_for(width, height),
+//         [&](uint32_t index, std::span<const uint8_t> row) { store(row, index); });
+//     for (each row y) mono.push(grey_row, y);   // `done` runs for earlier rows
+//     mono.finish();                              // and for the rest
+//
+// `done` always runs on the caller's thread, inside push or finish, once
+// for each pushed row, in the order pushed. Destroyed before finish, the
+// rows still in hand are dropped (a load stopped by Esc or a failure).
+class ParallelGreyToMono {
+public:
+    using RowDone = std::function<void(uint32_t index, std::span<const uint8_t> row)>;
+
+    // With no workers each row is converted in push, as GreyToMono does.
+    ParallelGreyToMono(Dither method, uint32_t width, unsigned workers, RowDone done);
+    ~ParallelGreyToMono();
+    ParallelGreyToMono(const ParallelGreyToMono&) = delete;
+    ParallelGreyToMono& operator=(const ParallelGreyToMono&) = delete;
+
+    // The next grey row (at least `width` values), copied; `index` is handed
+    // back with its result.
+    void push(std::span<const uint8_t> grey, uint32_t index);
+    // Every row pushed is converted and handed to `done`; the workers end.
+    void finish();
+
+    // The workers worth starting for a picture: none for a small one (a
+    // thread costs more than its rows) or on a single core.
+    static unsigned workers_for(uint32_t width, uint32_t height);
+
+    struct Pool;  // the rows in flight and the workers
+
+private:
+    std::unique_ptr<Pool> pool_;
+    std::optional<GreyToMono> inline_;  // without workers
+    std::vector<uint8_t> row_;
+    RowDone done_;
 };
 
 }  // namespace imageops

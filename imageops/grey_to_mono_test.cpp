@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -94,6 +95,70 @@ TEST(GreyToMono, DiffusionFollowsAGradientBlockByBlock) {
         mean /= 32;
         for (uint32_t by = 0; by < 64; by += 32)
             EXPECT_NEAR(b.white(bx, by, 32, 32) / 1024.0, mean, 0.02) << bx << "," << by;
+    }
+}
+
+// Noise over a slow ramp: every error sum the diffusions can meet, and
+// rows that differ, so a row converted with the wrong row's error shows.
+std::vector<uint8_t> noisy_picture(uint32_t width, uint32_t height) {
+    std::mt19937 random(width * 7919 + height);
+    std::vector<uint8_t> grey(size_t{width} * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            grey[size_t{y} * width + x] = static_cast<uint8_t>((x + y) / 4 % 256 / 2 + random() % 128);
+    return grey;
+}
+
+TEST(ParallelGreyToMono, EveryMethodGivesTheRowAtATimeResultBitForBit) {
+    // Widths around a byte and around the stretch a worker converts
+    // between two marks (1024), on one worker, two, and more than rows in
+    // the ring can keep busy.
+    const uint32_t widths[] = {1, 7, 9, 1023, 1025, 2051};
+    const unsigned workers[] = {0, 1, 2, 7};
+    for (const Dither method : {Dither::Diffusion, Dither::Atkinson, Dither::Ordered, Dither::Threshold})
+        for (const uint32_t width : widths) {
+            const uint32_t height = 61;
+            const std::vector<uint8_t> grey = noisy_picture(width, height);
+            const size_t bytes = (width + 7) / 8;
+            std::vector<uint8_t> expected(bytes * height);
+            imageops::GreyToMono mono(method, width);
+            for (uint32_t y = 0; y < height; ++y)
+                mono.convert(std::span(grey).subspan(y * width, width), std::span(expected).subspan(y * bytes, bytes));
+            for (const unsigned n : workers) {
+                SCOPED_TRACE(::testing::Message() << "method " << int(method) << ", width " << width << ", "
+                                                  << n << " workers");
+                std::vector<uint8_t> got(bytes * height, 0x55);
+                std::vector<uint32_t> order;
+                imageops::ParallelGreyToMono parallel(method, width, n, [&](uint32_t index, std::span<const uint8_t> row) {
+                    ASSERT_EQ(row.size(), bytes);
+                    order.push_back(index);
+                    std::copy(row.begin(), row.end(), got.begin() + static_cast<std::ptrdiff_t>((index - 100) * bytes));
+                });
+                // The indexes are the caller's own, handed back in order.
+                for (uint32_t y = 0; y < height; ++y) parallel.push(std::span(grey).subspan(y * width, width), y + 100);
+                parallel.finish();
+                ASSERT_EQ(order.size(), height);
+                for (uint32_t y = 0; y < height; ++y) ASSERT_EQ(order[y], y + 100);
+                for (uint32_t y = 0; y < height; ++y)
+                    ASSERT_TRUE(std::equal(got.begin() + y * bytes, got.begin() + (y + 1) * bytes,
+                                           expected.begin() + y * bytes))
+                        << "row " << y;
+            }
+        }
+}
+
+TEST(ParallelGreyToMono, StoppedHalfWayItEndsWithoutTheRestOfThePicture) {
+    // A load given up on (Esc, a bad row): the workers end though the rows
+    // they wait for never come, and no row after the stop is handed on.
+    for (const Dither method : {Dither::Diffusion, Dither::Atkinson, Dither::Threshold}) {
+        const uint32_t width = 3000, height = 200;
+        const std::vector<uint8_t> grey = noisy_picture(width, height);
+        size_t handed = 0;
+        {
+            imageops::ParallelGreyToMono parallel(method, width, 3, [&](uint32_t, std::span<const uint8_t>) { ++handed; });
+            for (uint32_t y = 0; y < height / 2; ++y) parallel.push(std::span(grey).subspan(y * width, width), y);
+        }
+        EXPECT_LT(handed, height / 2) << int(method);
     }
 }
 

@@ -183,6 +183,58 @@ else
     failed "Save as did not write the converted picture"
 fi
 
+# --- A picture of over a million pixels, converted on worker threads
+# while the driver reads on: saved whole, the threshold is netpbm's bit for
+# bit and error diffusion keeps every block's darkness ---
+BW=1280 BH=840
+/usr/bin/convert -size ${BW}x$BH gradient:navy-gold \( -seed 11 -size ${BW}x$BH plasma:fractal \) \
+    -compose blend -define compose:args=60 -composite -depth 8 big.ppm
+/usr/bin/convert big.ppm PNG24:BIG.PNG
+ppmtopgm big.ppm > big.pgm
+for method in threshold diffusion; do
+    rm -f BIG_BW.PBM
+    printf '%s\n' 'wait 1000' 'key Enter' 'wait 1000' "click 202 ${box_y[$method]}" 'wait 200' 'key Enter' 'wait 3000' \
+        'click 80 5' 'click 120 56' 'wait 100' 'click 260 86' 'type big_bw.pbm' 'key Enter' 'wait 3000' > big.script
+    INKM_HOST=script:big.script "$inkm" BIG.PNG >/dev/null 2>&1
+    [ -f BIG_BW.PBM ] || { failed "the large picture ($method): nothing saved"; continue; }
+    if [ $method = threshold ]; then
+        pamditherbw -threshold big.pgm | pamtopnm | pnmtoplainpnm > want.txt
+        if pnmtoplainpnm BIG_BW.PBM | cmp -s - want.txt; then echo "ok: the large picture thresholds as netpbm does"
+        else failed "the large picture's threshold is not ppmtopgm | pamditherbw -threshold"; fi
+        continue
+    fi
+    if python3 - big.pgm BIG_BW.PBM <<'PY'; then echo "ok: the large picture's diffusion keeps its darkness"; else failed "the large picture's diffusion"; fi
+import sys
+
+def pnm(path):
+    data = open(path, "rb").read()
+    fields, at = [], 0
+    while len(fields) < (4 if data[:2] == b"P5" else 3):
+        while data[at:at + 1].isspace(): at += 1
+        end = at
+        while not data[end:end + 1].isspace(): end += 1
+        fields.append(data[at:end]); at = end
+    return [int(f) for f in fields[1:3]], data[at + 1:]
+
+(w, h), grey = pnm(sys.argv[1])
+(pw, ph), bits = pnm(sys.argv[2])
+if (pw, ph) != (w, h):
+    print(f"saved {pw} x {ph}, want {w} x {h}"); sys.exit(1)
+stride = (w + 7) // 8
+bad = 0
+# Every whole 32 x 32 block: its share of white pixels (0 bits) against its mean grey.
+for by in range(0, h - 31, 32):
+    for bx in range(0, w - 31, 32):
+        want = sum(sum(grey[y * w + bx:y * w + bx + 32]) for y in range(by, by + 32)) / 255 / 1024
+        got = sum(32 - bin(int.from_bytes(bits[y * stride + bx // 8:y * stride + bx // 8 + 4], "big")).count("1")
+                  for y in range(by, by + 32)) / 1024
+        if abs(got - want) > 0.02:
+            bad += 1
+            if bad <= 5: print(f"block {bx},{by}: white {got:.3f}, want {want:.3f}")
+sys.exit(1 if bad else 0)
+PY
+done
+
 # --- Clipboard Import of a colour file: Desk > Clipboard, Import, the two
 # questions (threshold), then Export, which writes the picture file type (PCX) ---
 printf '%s\n' 'wait 500' 'click 16 5' 'wait 100' 'click 40 16' 'wait 500' 'click 128 304' 'wait 300' \

@@ -183,7 +183,7 @@ uint16_t read_grey_palette(std::FILE* file, const Header& h, std::array<uint8_t,
 void grey_row(const uint8_t* stored, const Header& h, const std::array<uint8_t, 256>& palette, uint8_t* out) {
     const unsigned bits = h.bits_per_pixel;
     if (bits == 8) {
-        for (uint32_t x = 0; x < h.width; ++x) out[x] = palette[stored[x]];
+        driver_support::look_up_bytes(out, stored, h.width, palette.data());
     } else if (bits < 8) {
         for (uint32_t x = 0; x < h.width; ++x) {
             const size_t bit = size_t{x} * bits;
@@ -251,7 +251,7 @@ uint16_t load_run_length(std::FILE* file, const Header& h, const std::array<uint
     std::vector<uint8_t> grey(width);
     for (uint32_t row = 0; row < h.height; ++row) {
         const uint8_t* stored = indexes.data() + size_t{h.top_down ? row : h.height - 1u - row} * width;
-        for (size_t i = 0; i < width; ++i) grey[i] = palette[stored[i]];
+        driver_support::look_up_bytes(grey.data(), stored, width, palette.data());
         if (sink->put(sink->context, grey.data(), static_cast<uint16_t>(row)) == 0) return INKM_ERR_CANCELLED;
     }
     return INKM_OK;

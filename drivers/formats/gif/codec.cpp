@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "drivers/support/row_bits.h"
 #include "platform/bytes.h"
 
 namespace gif_codec {
@@ -171,7 +172,7 @@ uint16_t put(const InkmRowSink* sink, std::span<const uint8_t> row, uint32_t y) 
 
 // One line of colour indexes of a larger map as a grey row.
 bool grey_line(std::span<const GifPixelType> line, const Image& image, std::span<uint8_t> row) {
-    for (size_t x = 0; x < line.size(); ++x) row[x] = image.grey[line[x]];
+    driver_support::look_up_bytes(row.data(), line.data(), line.size(), image.grey.data());
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "drivers/support/row_bits.h"
 #include "platform/bytes.h"
 
 namespace png_codec {
@@ -155,7 +156,7 @@ struct LoadJob {
 uint16_t deliver(LoadJob* job, std::span<const uint8_t> stored, uint32_t y) {
     const Header& h = *job->header;
     if (job->grey && h.colour_type == kPalette)
-        for (uint32_t x = 0; x < h.width; ++x) job->row[x] = h.index_grey[stored[x]];
+        driver_support::look_up_bytes(job->row.data(), stored.data(), h.width, h.index_grey.data());
     else if (job->grey)
         grey_row(stored, h.colour_type, h.width, job->row);
     else if (!convert_row(stored, job->header->bit_depth, job->header->width, job->inks, job->row))
