@@ -6,6 +6,7 @@
 #include <bit>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "imageops/gradient.h"
@@ -248,8 +249,13 @@ struct ParallelGreyToMono::Pool {
             s.out.resize((size_t{width} + 7) / 8);
             if (diffuses(method)) s.error.assign(width + 2 * kMargin, 0);
         }
+        // A system out of threads gets fewer workers, or none: the caller
+        // then converts on its own.
         threads.reserve(workers);
-        for (unsigned k = 0; k < workers; ++k) threads.emplace_back([this] { work(); });
+        try {
+            for (unsigned k = 0; k < workers; ++k) threads.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        }
     }
     ~Pool() { stop(); }
 
@@ -362,11 +368,11 @@ struct ParallelGreyToMono::Pool {
 
 ParallelGreyToMono::ParallelGreyToMono(Dither method, uint32_t width, unsigned workers, RowDone done)
     : done_(std::move(done)) {
-    if (workers == 0) {
+    if (workers > 0) pool_ = std::make_unique<Pool>(method, width, workers);
+    if (pool_ && pool_->threads.empty()) pool_.reset();
+    if (!pool_) {
         inline_.emplace(method, width);
         row_.resize((size_t{width} + 7) / 8);
-    } else {
-        pool_ = std::make_unique<Pool>(method, width, workers);
     }
 }
 
