@@ -27,9 +27,10 @@
 # each method, on one thread, without the program. The colour file's own
 # reading bounds its open: 8 times the bytes of the two-colour BMP, and a
 # photo's PNG decodes slower than a two-colour one. The program converts on
-# worker threads while its driver reads on, so what converting adds is the
-# colour open less the file's "grey" floor (reading it as the grey rows the
-# driver delivers); the target: that within 2 x the two-colour open.
+# worker threads while its driver reads on; what the open takes beyond the
+# file's "grey" floor (reading it as the grey rows the driver delivers) is
+# the rows' way through the program, which the two-colour open has too,
+# and what the conversion leaves on the reading thread (a copy of each row).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 W=32752 H=32759 runs=3 build=$root/build method=diffusion format=bmp
@@ -100,6 +101,7 @@ printf 'picture %s x %s, %s, %s, %s runs (medians, start-up of %.2f s taken off)
 printf '  two-colour open            %7.2f s\n' "$mono"
 printf '  colour open and convert    %7.2f s  %5.2f x the two-colour open\n' "$colour" "$(times "$colour")"
 printf '  the colour file as grey    %7.2f s  %5.2f x (its floor: read on one thread, no program)\n' "$grey" "$(times "$grey")"
-printf '  what converting adds       %7.2f s  %5.2f x (target: at most 2)\n' "$added" "$(times "$added")"
+printf '  beyond that floor          %7.2f s  %5.2f x (the rows through the program, and their conversion)\n' \
+    "$added" "$(times "$added")"
 echo "floors, one thread, the colour file without the program ($runs runs, medians):"
 for k in read grey diffusion atkinson ordered threshold; do printf '  %-12s%6.2f s\n' "$k" "$(floor_of $k)"; done

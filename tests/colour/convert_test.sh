@@ -84,10 +84,10 @@ done
 # --- Every method on the photo as a PNG ---
 /usr/bin/convert photo.ppm PNG24:PHOTO.PNG
 ppmtopgm photo.ppm > grey.pgm
-for method in diffusion atkinson ordered; do
-    open_converted PHOTO.PNG $method
-    [ -f converted.pbm ] || { failed "$method: no picture"; continue; }
-    if python3 - "$method" grey.pgm converted.pbm <<'PY'; then echo "ok: $method"; else failed "$method"; fi
+# Whether the picture PBM follows METHOD (diffusion, atkinson, ordered)
+# from the grey PGM: a block's darkness, the matrix rule, the reference.
+check_method() {  # METHOD PGM PBM
+    python3 - "$@" <<'PY'
 import sys
 method, pgm, pbm = sys.argv[1:4]
 
@@ -148,6 +148,12 @@ else:
     ok = blocks(ref, 0.03, "against reference Atkinson")
 sys.exit(0 if ok else 1)
 PY
+}
+
+for method in diffusion atkinson ordered; do
+    open_converted PHOTO.PNG $method
+    [ -f converted.pbm ] || { failed "$method: no picture"; continue; }
+    if check_method $method grey.pgm converted.pbm; then echo "ok: $method"; else failed "$method"; fi
 done
 
 # The question names the file; the dialog offers the four methods.
@@ -186,7 +192,7 @@ fi
 # --- A picture of over a million pixels, converted on worker threads
 # while the driver reads on: saved whole, the threshold is netpbm's bit for
 # bit and error diffusion keeps every block's darkness ---
-BW=1280 BH=840
+BW=1280 BH=832  # whole 32 x 32 blocks
 /usr/bin/convert -size ${BW}x$BH gradient:navy-gold \( -seed 11 -size ${BW}x$BH plasma:fractal \) \
     -compose blend -define compose:args=60 -composite -depth 8 big.ppm
 /usr/bin/convert big.ppm PNG24:BIG.PNG
@@ -203,36 +209,8 @@ for method in threshold diffusion; do
         else failed "the large picture's threshold is not ppmtopgm | pamditherbw -threshold"; fi
         continue
     fi
-    if python3 - big.pgm BIG_BW.PBM <<'PY'; then echo "ok: the large picture's diffusion keeps its darkness"; else failed "the large picture's diffusion"; fi
-import sys
-
-def pnm(path):
-    data = open(path, "rb").read()
-    fields, at = [], 0
-    while len(fields) < (4 if data[:2] == b"P5" else 3):
-        while data[at:at + 1].isspace(): at += 1
-        end = at
-        while not data[end:end + 1].isspace(): end += 1
-        fields.append(data[at:end]); at = end
-    return [int(f) for f in fields[1:3]], data[at + 1:]
-
-(w, h), grey = pnm(sys.argv[1])
-(pw, ph), bits = pnm(sys.argv[2])
-if (pw, ph) != (w, h):
-    print(f"saved {pw} x {ph}, want {w} x {h}"); sys.exit(1)
-stride = (w + 7) // 8
-bad = 0
-# Every whole 32 x 32 block: its share of white pixels (0 bits) against its mean grey.
-for by in range(0, h - 31, 32):
-    for bx in range(0, w - 31, 32):
-        want = sum(sum(grey[y * w + bx:y * w + bx + 32]) for y in range(by, by + 32)) / 255 / 1024
-        got = sum(32 - bin(int.from_bytes(bits[y * stride + bx // 8:y * stride + bx // 8 + 4], "big")).count("1")
-                  for y in range(by, by + 32)) / 1024
-        if abs(got - want) > 0.02:
-            bad += 1
-            if bad <= 5: print(f"block {bx},{by}: white {got:.3f}, want {want:.3f}")
-sys.exit(1 if bad else 0)
-PY
+    if check_method diffusion big.pgm BIG_BW.PBM; then echo "ok: the large picture's diffusion keeps its darkness"
+    else failed "the large picture's diffusion"; fi
 done
 
 # --- Clipboard Import of a colour file: Desk > Clipboard, Import, the two
