@@ -86,9 +86,8 @@ public:
     // thread costs more than its rows) or on a single core.
     static unsigned workers_for(uint32_t width, uint32_t height);
 
-    struct Pool;  // the rows in flight and the workers
-
 private:
+    struct Pool;  // the rows in flight and the workers
     std::unique_ptr<Pool> pool_;
     std::optional<GreyToMono> inline_;  // without workers
     std::vector<uint8_t> row_;
