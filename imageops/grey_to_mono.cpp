@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "imageops/gradient.h"
+#include "platform/processor.h"
 
 namespace imageops {
 namespace {
@@ -224,6 +225,10 @@ struct ParallelGreyToMono::Pool {
     // an awake worker (one the system has put aside).
     static constexpr auto kLookOut = std::chrono::microseconds(200);
     static constexpr auto kLongestSpin = std::chrono::milliseconds(2);
+    // Spins before each further one gives the processor away for a moment:
+    // where workers share processors with each other or other programs,
+    // the one waited for gets its turn.
+    static constexpr uint32_t kBareSpins = 1024;
 
     // A mark on a cache line of its own, so that setting it does not slow
     // the neighbours' reads; who sleeps on it is counted, so that a mark
@@ -281,6 +286,7 @@ struct ParallelGreyToMono::Pool {
         for (uint32_t n = 1;; ++n) {
             const uint32_t v = s.done.value.load(std::memory_order_acquire);
             if (v >= target || stopped.load(std::memory_order_relaxed)) break;
+            if (n > kBareSpins) std::this_thread::yield();
             if (s.asleep.value.load(std::memory_order_relaxed) || (n % 1024 == 0 && Clock::now() > give_up)) {
                 if (self) self->asleep.value.store(true);
                 sleep_on(s.done, v);
@@ -303,11 +309,13 @@ struct ParallelGreyToMono::Pool {
                 idle.fetch_sub(1);
                 return y;
             }
+            if (n > kBareSpins) std::this_thread::yield();
             if (n % 64 == 0 && Clock::now() > look_until) {
                 idle.fetch_sub(1);
                 sleep_on(pushed, have);
                 idle.fetch_add(1);
                 look_until = Clock::now() + kLookOut;
+                n = 0;
             }
         }
         idle.fetch_sub(1);
@@ -417,7 +425,9 @@ unsigned ParallelGreyToMono::workers_for(uint32_t width, uint32_t height) {
     // Below about a million pixels the whole conversion takes a few
     // milliseconds on one core.
     if (uint64_t{width} * height < (uint64_t{1} << 20)) return 0;
-    const unsigned cores = std::thread::hardware_concurrency();
+    // A worker more than there are processors would wait for a turn while
+    // the others wait for it.
+    const unsigned cores = platform::usable_processors();
     // The caller's thread reads the file; beyond six workers the reading
     // is always the slower part.
     return cores < 2 ? 0 : std::min(cores - 1, 6u);

@@ -1,5 +1,10 @@
 #include "platform/processor.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
+
 namespace platform {
 
 uint16_t processor_class() { return 486; }
@@ -19,6 +24,15 @@ SegmentRegisters segment_registers() {
     volatile char here = 0;
     r.sp = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&here) & 0xFFFF);
     return r;
+}
+
+unsigned usable_processors() {
+    unsigned n = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) n = static_cast<unsigned>(CPU_COUNT(&set));
+    if (n == 0) n = std::thread::hardware_concurrency();
+    return std::max(n, 1u);
 }
 
 }  // namespace platform

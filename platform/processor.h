@@ -1,5 +1,5 @@
 // The processor underneath: its class in the PC's terms and the segment
-// registers the diagnostics show.
+// registers the diagnostics show, and how many processors it may use.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +19,10 @@ struct SegmentRegisters {
     uint16_t ss = 0, sp = 0, ds = 0, es = 0;
 };
 SegmentRegisters segment_registers();
+
+// How many processors this program may keep busy at once: those it may run
+// on (its affinity, which a taskset or a container's cpuset narrows); at
+// least 1.
+unsigned usable_processors();
 
 }  // namespace platform
