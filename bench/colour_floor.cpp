@@ -35,43 +35,52 @@ struct Picture {
     uint8_t grey[256] = {};
 };
 
+// Reads the PNG's header and hands libpng's records to `after`, whose
+// answer it returns; false when libpng fails on the way (its error jumps
+// back here, so the records are freed on every path).
+template <typename After>
+bool with_png(std::FILE* file, After&& after) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    volatile bool ok = false;  // set after setjmp: kept across libpng's jump
+    if (info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        png_set_user_limits(png, 65535, 65535);
+        png_read_info(png, info);
+        ok = after(png, info);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ok;
+}
+
 // A PNG's rows of indexes, top first; `row` gets each.
 template <typename Row>
 bool png_pass(const Picture& p, Row&& row) {
     std::rewind(p.file);
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, p.file);
-    png_set_user_limits(png, 65535, 65535);
-    png_read_info(png, info);
     std::vector<uint8_t> indexes(p.width);
-    for (uint32_t y = 0; y < p.height; ++y) {
-        png_read_row(png, indexes.data(), nullptr);
-        row(indexes.data());
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    return true;
+    return with_png(p.file, [&](png_structp png, png_infop) {
+        for (uint32_t y = 0; y < p.height; ++y) {
+            png_read_row(png, indexes.data(), nullptr);
+            row(indexes.data());
+        }
+        return true;
+    });
 }
 
 // Reads the PNG's size and palette.
 bool open_png(Picture& p) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, p.file);
-    png_set_user_limits(png, 65535, 65535);
-    png_read_info(png, info);
-    png_colorp entries = nullptr;
-    int count = 0;
-    const bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8 &&
-                    png_get_PLTE(png, info, &entries, &count);
-    p.width = png_get_image_width(png, info);
-    p.height = png_get_image_height(png, info);
-    for (int i = 0; ok && i < count; ++i) p.grey[i] = inkm_grey(entries[i].red, entries[i].green, entries[i].blue);
-    png_destroy_read_struct(&png, &info, nullptr);
     p.png = true;
-    return ok;
+    return with_png(p.file, [&](png_structp png, png_infop info) {
+        png_colorp entries = nullptr;
+        int count = 0;
+        const bool ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE &&
+                        png_get_bit_depth(png, info) == 8 && png_get_PLTE(png, info, &entries, &count);
+        p.width = png_get_image_width(png, info);
+        p.height = png_get_image_height(png, info);
+        for (int i = 0; ok && i < count; ++i)
+            p.grey[i] = inkm_grey(entries[i].red, entries[i].green, entries[i].blue);
+        return ok;
+    });
 }
 
 // One pass over every row, in stored order; `row` gets each.

@@ -35,6 +35,8 @@ shows() {
 }
 # same_screen A B
 same_screen() { cmp -s "$1" "$2"; }
+# The picture's corner, where the box is drawn, of a snapshot.
+corner() { pamcut -left $wx -top $wy -width 120 -height 80 "$1"; }
 
 # The New dialog is open: the drop waits; Cancel closes it and the file opens.
 keys alt+n
@@ -57,8 +59,8 @@ same_screen alert.pbm changed.pbm && failed "no alert for a file of no known typ
 keys Return
 sleep 0.5
 shot after_alert.pbm
-pamcut -left $wx -top $wy -width 120 -height 80 changed.pbm >changed_picture.pbm
-pamcut -left $wx -top $wy -width 120 -height 80 after_alert.pbm >after_picture.pbm
+corner changed.pbm >changed_picture.pbm
+corner after_alert.pbm >after_picture.pbm
 same_screen changed_picture.pbm after_picture.pbm || failed "the changed picture did not stay after the alert"
 
 # The second picture dropped: the question; Cancel keeps the changed picture.
@@ -68,7 +70,7 @@ same_screen question.pbm after_alert.pbm && failed "no question before closing t
 keys Escape
 sleep 0.5
 shot kept.pbm
-pamcut -left $wx -top $wy -width 120 -height 80 kept.pbm >kept_picture.pbm
+corner kept.pbm >kept_picture.pbm
 same_screen changed_picture.pbm kept_picture.pbm || failed "Cancel did not keep the changed picture"
 # Dropped again: Yes saves it (over its file: Ok), then the second opens.
 drop "$second"
