@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "imageops/transforms.h"
-#include "platform/dos_files.h"
 #include "platform/heap.h"
 #include "resources/image_memory.h"
 #include "ui/alert.h"
@@ -32,11 +31,6 @@ void dither_preview(const GreyPreview& preview, imageops::Dither method, canvas:
     imageops::GreyToMono mono(method, preview.width);
     for (int y = 0; y < preview.height; ++y)
         mono.convert(std::span(preview.grey).subspan(size_t(y) * preview.width, preview.width), block.row(y));
-}
-
-std::string display_name(std::string_view dos_path) {
-    const platform::DosPath p = platform::split_path(dos_path);
-    return p.name + p.extension;
 }
 
 }  // namespace

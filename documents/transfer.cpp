@@ -98,12 +98,12 @@ void whiten_padding(uint16_t width) {
     }
 }
 
+}  // namespace
+
 std::string display_name(std::string_view dos_path) {
     const platform::DosPath p = platform::split_path(dos_path);
     return p.name + p.extension;
 }
-
-}  // namespace
 
 PreviewSampler::PreviewSampler(GreyPreview& preview, uint16_t width, uint16_t height)
     : preview_(preview), width_(width), height_(height) {

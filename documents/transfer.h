@@ -75,6 +75,10 @@ private:
     imageops::ParallelGreyToMono mono_;
 };
 
+// A DOS path's file name and extension, as the progress window and the
+// questions about the file show it.
+std::string display_name(std::string_view dos_path);
+
 // Whether the driver that filled `info` delivers the picture as grey rows.
 bool grey_rows(const ImageInfo& info);
 
