@@ -359,6 +359,10 @@ void grey_line(const Header& h, const std::array<uint8_t, 256>& grey, std::span<
         for (size_t x = 0; x < h.width; ++x) out[x] = inkm_grey(line[x], line[bpl + x], line[2 * bpl + x]);
         return;
     }
+    if (h.bits_per_pixel == 8 && h.planes == 1) {  // the 256-colour palette: an index a byte
+        driver_support::look_up_bytes(out.data(), line.data(), h.width, grey.data());
+        return;
+    }
     const unsigned bits = h.bits_per_pixel, mask = (1u << bits) - 1;
     for (size_t x = 0; x < h.width; ++x) {
         const size_t bit = x * bits;
